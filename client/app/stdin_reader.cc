@@ -1,0 +1,88 @@
+#include "client/app/stdin_reader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "client/runtime/os_error.h"
+
+namespace tepsil {
+namespace {
+
+constexpr size_t kMinimumRead = 64 * 1024;
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  while (p < end) {
+    // Fast path: eight ASCII bytes at a time.
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ULL) break;
+      p += 8;
+    }
+    if (p == end) break;
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) < length) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (size_t i = 2; i < length; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += length;
+  }
+  return true;
+}
+
+Result<ByteBuffer> ReadAllText(int fd) {
+  ByteBuffer text;
+  std::size_t first = kMinimumRead;
+  // A regular file tells its size: read it whole into one allocation.
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    off_t here = lseek(fd, 0, SEEK_CUR);
+    if (here >= 0 && info.st_size > here)
+      first = std::max(first, static_cast<std::size_t>(info.st_size - here) + 1);
+  }
+  if (!text.TryReserveMore(first)) return Error("out of memory");
+  for (;;) {
+    if (text.spare_size() == 0 && !text.TryReserveMore(kMinimumRead)) return Error("out of memory");
+    ssize_t got = read(fd, text.spare(), text.spare_size());
+    if (got > 0) {
+      text.Commit(static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EBADF) break;
+    return Error(OsErrorText(errno));
+  }
+  if (!IsValidUtf8(text.view())) return Error("stream did not contain valid UTF-8");
+  return text;
+}
+
+}  // namespace tepsil

@@ -1,0 +1,63 @@
+#include "client/app/tepsil_main.h"
+
+#include <string>
+#include <utility>
+
+#include "client/app/origin.h"
+#include "client/app/records.h"
+#include "client/app/status.h"
+#include "client/app/stdin_reader.h"
+#include "client/http/client.h"
+#include "client/json/request_writer.h"
+#include "client/json/response_reader.h"
+#include "client/runtime/stdout_buffer.h"
+
+namespace tepsil {
+namespace {
+
+// Makes the JSON text of `record` the request's body, with its content type.
+void AttachJsonBody(http::Request& request, const TepsilRequest& record) {
+  ByteBuffer body(128);
+  serialize(record, body);
+  if (!request.HasHeader("content-type")) request.headers.emplace_back("content-type", "application/json");
+  request.body = std::move(body);
+}
+
+}  // namespace
+
+// Declaration order matters: locals are released in reverse, so the code
+// goes before the request record, and the record before the client.
+Result<void> main() {
+  Result<ByteBuffer> input = ReadAllText(0);
+  if (!input.ok()) return Error::Wrap("Failed to read from stdin", std::move(input).error());
+  if (input.value().empty()) return Error::FromMessage("No input provided");
+
+  http::Client client = http::Client::Create();
+
+  TepsilRequest record{std::move(input).value()};
+  http::Request request{.method = "POST", .url = std::string(kCreateEndpointUrl), .headers = {}, .body = {}};
+  AttachJsonBody(request, record);
+
+  Result<http::Response> sent = client.Send(std::move(request));
+  if (!sent.ok()) return Error::Wrap("Failed to send request to tepsil API", std::move(sent).error());
+  http::Response response = std::move(sent).value();
+
+  if (!IsSuccessStatus(response.status())) return StatusFailure(std::move(response));
+
+  Result<std::string> body = std::move(response).ReadBody();
+  if (!body.ok()) return Error::Wrap("Failed to parse API response", std::move(body).error());
+  Result<TepsilResponse> parsed = ReadTepsilResponse(body.value());
+  if (!parsed.ok()) {
+    return Error::Wrap("Failed to parse API response",
+                       Error("error decoding response body").CausedBy(std::move(parsed).error().message()));
+  }
+  std::string code = std::move(parsed).value().code;
+
+  std::string link;
+  link.reserve(kLinkPrefix.size() + code.size() + 1);
+  link.append(kLinkPrefix).append(code).push_back('\n');
+  PrintToStdout(link);
+  return {};
+}
+
+}  // namespace tepsil

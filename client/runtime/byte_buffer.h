@@ -1,0 +1,68 @@
+// ByteBuffer: an owned, growable run of bytes.
+#ifndef TEPSIL_CLIENT_RUNTIME_BYTE_BUFFER_H_
+#define TEPSIL_CLIENT_RUNTIME_BYTE_BUFFER_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace tepsil {
+
+// Move-only owner of malloc'd bytes.  Growth makes the capacity the larger
+// of twice the current one and what is needed.  Storage is not cleared
+// when it grows, so a large buffer costs only the pages actually written.
+//
+// The Try* calls report a failed allocation by returning false; the others
+// treat it as the fatal allocation failure.
+class ByteBuffer {
+ public:
+  ByteBuffer() noexcept = default;
+  // An empty buffer with room for `capacity` bytes.
+  explicit ByteBuffer(std::size_t capacity);
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ~ByteBuffer();
+
+  // Makes room for `extra` more bytes beyond size().
+  bool TryReserveMore(std::size_t extra) noexcept;
+  void ReserveMore(std::size_t extra) {
+    if (capacity_ - size_ < extra) GrowOrDie(extra);
+  }
+
+  void Append(std::string_view bytes) {
+    ReserveMore(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void Append(char byte) {
+    ReserveMore(1);
+    data_[size_++] = byte;
+  }
+
+  // The room after the bytes, for writing in place, then Commit(count).
+  char* spare() noexcept { return data_ + size_; }
+  std::size_t spare_size() const noexcept { return capacity_ - size_; }
+  void Commit(std::size_t count) noexcept { size_ += count; }
+
+  // Drops the bytes and keeps the storage.
+  void Clear() noexcept { size_ = 0; }
+
+  const char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  std::size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string_view view() const noexcept { return {data_, size_}; }
+
+ private:
+  [[gnu::noinline]] void GrowOrDie(std::size_t extra);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace tepsil
+
+#endif  // TEPSIL_CLIENT_RUNTIME_BYTE_BUFFER_H_

@@ -53,5 +53,71 @@ TEST(SerializeTest, EveryControlByteIsEscaped) {
   }
 }
 
+// The body as each run of plain bytes and each escape appended in turn to
+// a 128-byte buffer: what serialize() must produce, growth included.
+struct AppendedOneByOne {
+  std::string body;
+  std::size_t capacity;
+};
+AppendedOneByOne AppendOneByOne(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  ByteBuffer out(128);
+  out.Append(R"({"text":")");
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    std::string escape;
+    switch (byte) {
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case '\b': escape = "\\b"; break;
+      case '\t': escape = "\\t"; break;
+      case '\n': escape = "\\n"; break;
+      case '\f': escape = "\\f"; break;
+      case '\r': escape = "\\r"; break;
+      default:
+        if (byte >= 0x20) continue;
+        escape = std::string("\\u00") + kHex[byte >> 4] + kHex[byte & 0xF];
+    }
+    out.Append(text.substr(run_start, i - run_start));
+    out.Append(escape);
+    run_start = i + 1;
+  }
+  out.Append(text.substr(run_start));
+  out.Append(R"("})");
+  return {std::string(out.view()), out.capacity()};
+}
+
+// Long texts take the block path; their bytes and the buffer's growth must
+// be those of appending every run and escape in turn, whatever the mix.
+TEST(SerializeTest, LongTextsMatchAppendingInTurn) {
+  std::string all_bytes;
+  for (int byte = 0; byte < 0x80; ++byte) all_bytes += static_cast<char>(byte);
+  all_bytes += "\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80";
+  std::string sparse;  // escapes far apart, across block edges
+  for (int i = 0; i < 3000; ++i) sparse += i % 37 == 0 ? "\"" : i % 53 == 0 ? "\x01" : "plain text ";
+  std::string dense;  // nothing but escapes
+  for (int i = 0; i < 5000; ++i) dense += static_cast<char>(i % 3 == 0 ? '\x1f' : i % 3 == 1 ? '\\' : '\n');
+  const std::string cases[] = {
+      std::string(100000, 'a'),            // one run, longer than any doubling
+      std::string(117, 'a'),               // fills the first 128 bytes exactly
+      std::string(118, 'a'),
+      std::string(40000, '\n'),
+      all_bytes + std::string(300, 'x') + all_bytes,
+      sparse,
+      dense,
+      dense + std::string(70000, 'y') + sparse,
+  };
+  for (const std::string& text : cases) {
+    TepsilRequest request;
+    request.text.Append(text);
+    ByteBuffer out(128);
+    serialize(request, out);
+    const AppendedOneByOne expected = AppendOneByOne(text);
+    EXPECT_EQ(out.view(), expected.body) << "text of " << text.size() << " bytes";
+    EXPECT_EQ(out.capacity(), expected.capacity) << "text of " << text.size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace tepsil

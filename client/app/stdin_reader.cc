@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "client/runtime/os_error.h"
 
 namespace tepsil {
@@ -15,18 +19,44 @@ namespace {
 
 constexpr size_t kMinimumRead = 64 * 1024;
 
+// True when none of the eight bytes at `p` has its top bit set.
+bool AllAscii8(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+// The same for the 64 bytes at `p`.
+bool AllAscii64(const unsigned char* p) {
+#if defined(__SSE2__)
+  const auto* blocks = reinterpret_cast<const __m128i*>(p);
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(blocks), _mm_loadu_si128(blocks + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(blocks + 2), _mm_loadu_si128(blocks + 3)));
+  return _mm_movemask_epi8(any) == 0;
+#else
+  uint64_t any = 0;
+  for (int i = 0; i < 64; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  return (any & 0x8080808080808080ULL) == 0;
+#endif
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = p + bytes.size();
   while (p < end) {
-    // Fast path: eight ASCII bytes at a time.
-    while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ULL) break;
+    // Most text is ASCII: after eight ASCII bytes, pass over 64 at a time
+    // with one branch, then eight at a time up to the next byte from 0x80.
+    // Text that is mostly multi-byte pays only the first test.
+    if (end - p >= 8 && AllAscii8(p)) {
       p += 8;
+      while (end - p >= 64 && AllAscii64(p)) p += 64;
+      while (end - p >= 8 && AllAscii8(p)) p += 8;
     }
     if (p == end) break;
     unsigned char c = *p;

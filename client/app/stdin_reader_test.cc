@@ -29,6 +29,17 @@ TEST(Utf8Test, ValidAndInvalid) {
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(IsValidUtf8(bytes), valid) << bytes;
 }
 
+// ASCII is passed over in blocks of 8 and 64 bytes: a byte from 0x80 must
+// be seen at every offset within and across them.
+TEST(Utf8Test, NonAsciiAtEveryOffset) {
+  for (std::size_t offset = 0; offset <= 200; ++offset) {
+    std::string text(200, 'a');
+    EXPECT_FALSE(IsValidUtf8(std::string(text).insert(offset, "\xff"))) << "offset " << offset;
+    EXPECT_FALSE(IsValidUtf8(std::string(text).insert(offset, "\xe2\x82"))) << "offset " << offset;
+    EXPECT_TRUE(IsValidUtf8(std::string(text).insert(offset, "\xe2\x82\xac"))) << "offset " << offset;
+  }
+}
+
 TEST(ReadAllTextTest, ReadsAPipeToItsEnd) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -1,10 +1,142 @@
 #include "client/runtime/backtrace.h"
 
+#include <execinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
 namespace tepsil {
+namespace {
 
-// Capture is not wired up yet: no chain carries a backtrace.
-std::unique_ptr<CapturedBacktrace> CapturedBacktrace::CaptureIfEnabled() { return nullptr; }
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool IsUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
 
-std::string CapturedBacktrace::Render() const { return {}; }
+std::optional<std::string_view> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+// Undecided, off or on; two threads deciding at once read the same
+// environment and store the same value.
+enum class Switch : int { kUndecided, kOff, kOn };
+std::atomic<Switch> capture_switch{Switch::kUndecided};
+
+void AppendSourceLine(std::string& text, const ResolvedFrame& frame) {
+  if (frame.file.empty()) return;
+  text += "             at ";
+  text += frame.file;
+  text += ':';
+  text += std::to_string(frame.line);
+  text += ':';
+  text += std::to_string(frame.column);
+  text += '\n';
+}
+
+}  // namespace
+
+bool BacktraceCaptureFromValues(std::optional<std::string_view> library_value,
+                                std::optional<std::string_view> general_value) {
+  for (const auto& value : {library_value, general_value}) {
+    if (value.has_value() && IsUtf8(*value)) return *value != "0";
+  }
+  return false;
+}
+
+bool BacktraceCaptureEnabled() {
+  Switch state = capture_switch.load(std::memory_order_acquire);
+  if (state == Switch::kUndecided) {
+    bool on = BacktraceCaptureFromValues(Variable(kLibraryBacktraceVariable), Variable(kBacktraceVariable));
+    state = on ? Switch::kOn : Switch::kOff;
+    capture_switch.store(state, std::memory_order_release);
+  }
+  return state == Switch::kOn;
+}
+
+std::vector<void*> CapturedBacktrace::CaptureReturnAddresses(std::size_t skip, std::size_t limit) {
+  // One more than asked for: frame 0 is this function itself.
+  std::size_t most = limit + 1;
+  std::vector<void*> addresses(std::min<std::size_t>(64, most));
+  for (;;) {
+    int count = ::backtrace(addresses.data(), static_cast<int>(addresses.size()));
+    if (static_cast<std::size_t>(count) < addresses.size() || addresses.size() == most) {
+      // Frame 0 is this function itself.
+      addresses.resize(static_cast<std::size_t>(count));
+      std::size_t dropped = std::min(addresses.size(), skip + 1);
+      addresses.erase(addresses.begin(), addresses.begin() + static_cast<std::ptrdiff_t>(dropped));
+      return addresses;
+    }
+    addresses.resize(std::min(addresses.size() * 2, most));
+  }
+}
+
+std::unique_ptr<CapturedBacktrace> CapturedBacktrace::CaptureIfEnabled() {
+  if (!BacktraceCaptureEnabled()) return nullptr;
+  // The list starts where the chain is made, not in this function.
+  return std::make_unique<CapturedBacktrace>(CaptureReturnAddresses(1));
+}
+
+std::string CapturedBacktrace::Render() const {
+  Symbolizer symbolizer;
+  std::string text;
+  for (std::size_t index = 0; index < return_addresses_.size(); ++index) {
+    text += FormatShortFrame(index, symbolizer.Resolve(return_addresses_[index]));
+  }
+  return text;
+}
+
+std::string FormatShortFrame(std::size_t index, const ResolvedFrame& frame) {
+  char head[32];
+  int length = std::snprintf(head, sizeof head, "%4zu: ", index);
+  std::string text(head, static_cast<std::size_t>(length));
+  text += frame.name.empty() ? "<unknown>" : frame.name;
+  text += '\n';
+  AppendSourceLine(text, frame);
+  return text;
+}
+
+std::string FormatFullFrame(std::size_t index, const ResolvedFrame& frame) {
+  char head[64];
+  int length = std::snprintf(head, sizeof head, "%4zu: 0x%016" PRIxPTR " - ", index, frame.address);
+  std::string text(head, static_cast<std::size_t>(length));
+  text += frame.name.empty() ? "<unknown>" : frame.name;
+  text += '\n';
+  AppendSourceLine(text, frame);
+  return text;
+}
 
 }  // namespace tepsil

@@ -1,29 +1,56 @@
 #include "client/runtime/run.h"
 
 #include <csignal>
-#include <string>
+#include <string_view>
+
 #include <unistd.h>
 
+#include "client/runtime/error_report.h"
 #include "client/runtime/internal_failure.h"
+#include "client/runtime/short_backtrace.h"
+#include "client/runtime/stack_guard.h"
+#include "client/runtime/std_descriptors.h"
 #include "client/runtime/stdout_buffer.h"
+#include "client/runtime/thread_identity.h"
+#include "client/runtime/write_all.h"
 
 namespace tepsil {
+namespace {
 
-// Minimal version; the full frame replaces this.
-int StartUp(MainRoutine main_routine, int, char**) {
-  signal(SIGPIPE, SIG_IGN);
-  int status = 0;
+// Kept for argument queries; the program makes none.
+int saved_argc = 0;
+char** saved_argv = nullptr;
+
+void IgnoreSigpipe() noexcept {
+  // A write to a pipe whose reader has gone must fail with EPIPE, which
+  // the program reports, rather than end the process.
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    WriteAll(STDERR_FILENO, "fatal runtime error: failed to ignore SIGPIPE, aborting\n");
+    std::abort();
+  }
+}
+
+}  // namespace
+
+int RunMainRoutine(MainRoutine main_routine) {
+  Result<void> result = BeginShortBacktrace(main_routine);
+  if (result.ok()) return 0;
+  DescriptorSink standard_error(STDERR_FILENO);
+  WriteRunErrorReport(result.error(), standard_error);
+  return 1;
+}
+
+int StartUp(MainRoutine main_routine, int argc, char** argv) {
+  ReopenClosedStandardDescriptors();
+  IgnoreSigpipe();
+  InstallMainThreadStackGuard();
+  saved_argc = argc;
+  saved_argv = argv;
+  RecordMainThread();
+
+  int status;
   try {
-    Result<void> result = main_routine();
-    if (!result.ok()) {
-      const Error& error = result.error();
-      std::string report = "Error: " + error.message();
-      if (!error.causes().empty()) report += "\n\nCaused by:";
-      for (const std::string& cause : error.causes()) report += "\n    " + cause;
-      report += "\n";
-      [[maybe_unused]] ssize_t n = write(2, report.data(), report.size());
-      status = 1;
-    }
+    status = RunMainRoutine(main_routine);
   } catch (const InternalFailure&) {
     status = 101;
   }

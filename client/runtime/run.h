@@ -8,11 +8,18 @@ namespace tepsil {
 
 using MainRoutine = Result<void> (*)();
 
-// Prepares the process (standard descriptors, SIGPIPE, stack guard), runs
-// `main_routine` once, reports its error chain on standard error, runs the
-// exit step and returns the exit status: 0, 1, or 101 after an internal
-// failure.
+// Prepares the process (reopens closed standard descriptors on /dev/null,
+// ignores SIGPIPE, guards the main thread's stack, records the main
+// thread), runs `main_routine` once through RunMainRoutine, runs the exit
+// step and returns the exit status: 0, 1, or 101 after an internal
+// failure.  The arguments are kept but never consulted.
 int StartUp(MainRoutine main_routine, int argc, char** argv);
+
+// The run operation: calls `main_routine`; on success returns 0; on an
+// error chain writes "Error: ", its report and a line feed to standard
+// error, unbuffered and piece by piece, stopping quietly at the first
+// failed write, and returns 1.
+int RunMainRoutine(MainRoutine main_routine);
 
 }  // namespace tepsil
 

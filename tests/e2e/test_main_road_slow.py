@@ -1,0 +1,28 @@
+# e2e-modes: proxy-h1 proxy-h2 direct-h1 direct-h2
+# e2e-slow
+"""Waits that run into the 30-second limit.  Only the outcome is asserted,
+with a generous window around the limit."""
+
+import unittest
+
+from harness import SERVICE_MODES, E2ETestCase
+from replies import Reply
+
+
+class NeverAnswers(E2ETestCase):
+    MODES = SERVICE_MODES
+
+    def test_server_that_never_answers_times_out(self):
+        service = self.start_service([Reply(never_answer=True)])
+        outcome = self.run_tepsil(b"text\n", timeout=90)
+        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
+                                               "Caused by:\n"
+                                               f"    0: error sending request for url ({self.endpoint_url})\n"
+                                               "    1: operation timed out\n").encode())
+        self.assertGreater(outcome.seconds, 28)
+        self.assertLess(outcome.seconds, 45)
+        self.assertEqual(len(service.requests), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

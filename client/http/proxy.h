@@ -1,0 +1,62 @@
+// Which proxy, if any, carries a request, decided from the environment.
+#ifndef TEPSIL_CLIENT_HTTP_PROXY_H_
+#define TEPSIL_CLIENT_HTTP_PROXY_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/http/environment.h"
+
+namespace tepsil::http {
+
+// The proxy for a request to `url`, normalised for CURLOPT_PROXY, or
+// nullopt for a direct connection.
+//
+// Variables.  Each is read upper case first, and lower case only when the
+// upper-case one is unset or not valid UTF-8 (GetTextUpperFirst).
+//   - An https URL uses HTTPS_PROXY; an http URL (a redirect hop) uses
+//     HTTP_PROXY.  When that value is unset, empty or cannot be used,
+//     ALL_PROXY is used instead.  Any other scheme goes direct.
+//   - When REQUEST_METHOD is set, to any value, no proxy variable is read
+//     at all: under CGI a client's "Proxy:" request header arrives as
+//     HTTP_PROXY, so the variables cannot be trusted there.
+//
+// Proxy values.  "[scheme://][user[:password]@]host[:port][/...]"
+//   - Without "://" the scheme is http.  Schemes, in any case: http,
+//     https, socks4, socks4a, socks5, socks5h.
+//   - host is a name (letters, digits, "-", "_", ".", or non-ASCII), an
+//     IPv4 address, or an IPv6 address in brackets.  Names are lower-cased.
+//   - port is 1 to 65535; without one, the scheme's usual port is written
+//     out (80, 443, 1080) rather than leaving libcurl to pick 1080.
+//   - Credentials are kept as written (percent-encoded where needed):
+//     libcurl decodes and uses them.  Anything after the authority is
+//     dropped.  Blanks or control characters anywhere make the value
+//     unusable, as do a bad scheme, a missing host or a bad port.
+//   The result is "scheme://[userinfo@]host:port".
+//
+// Exceptions.  NO_PROXY is a list separated by ","; each entry is trimmed
+// of blanks and tabs, empty entries are ignored, and the URL goes direct
+// when any entry matches its host:
+//   - "*" matches every host.
+//   - A name matches itself and every name below it, ignoring case and a
+//     final ".": "example.com" matches "example.com" and "a.example.com"
+//     but not "badexample.com".  A leading "." or "*." means the same.
+//   - An IP address matches the same address only (IPv6 with or without
+//     brackets, compared as addresses, so "::1" matches "[0:0::1]");
+//     "address/bits" matches a CIDR range.  Names are never resolved: a
+//     name in the URL does not match an address in the list, and an
+//     address in the URL does not match a name.
+//   - An entry may end in ":port" ("[v6]:port" for IPv6); it then matches
+//     only URLs with that port (explicit, or 443/80 by scheme).
+std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view url);
+
+// `proxy_url` without its user information, for any text that must name
+// a proxy: everything between "://" (or the start) and the last "@" is
+// dropped, so no part of a password shows even when it holds unescaped
+// delimiters.
+std::string RedactedProxy(std::string_view proxy_url);
+
+}  // namespace tepsil::http
+
+#endif  // TEPSIL_CLIENT_HTTP_PROXY_H_

@@ -1,10 +1,143 @@
 #include "client/http/client.h"
 
-namespace tepsil::http {
+#include <string>
+#include <utility>
+#include <vector>
 
-// Placeholder until the libcurl layer lands: every send fails to connect.
-class ClientCore {};
-class Transfer {};
+#include "client/http/curl_handles.h"
+#include "client/http/environment.h"
+#include "client/http/event_loop.h"
+#include "client/http/failure.h"
+#include "client/http/proxy.h"
+#include "client/http/redirect.h"
+#include "client/http/transfer.h"
+#include "client/http/trusted_roots.h"
+#include "client/runtime/internal_failure.h"
+
+namespace tepsil::http {
+namespace {
+
+// Over HTTP/2 a request is sent again at most this often in all, when the
+// server refuses the stream or closes the connection gracefully before
+// handling it.
+constexpr int kMaxRetries = 2;
+
+constexpr std::string_view kCreationFailure = "failed to create the HTTP client: ";
+
+// True when an HTTP/2 connection went away gracefully (GOAWAY) with the
+// request unhandled: libcurl ends such a transfer with CURLE_HTTP2 and
+// nothing in the error buffer, before any response head.
+bool WentAwayBeforeHandling(const Transfer& transfer, const TransferOutcome& outcome) {
+  return outcome.code == CURLE_HTTP2 && outcome.request_started && outcome.error_text.empty() &&
+         !transfer.head_complete();
+}
+
+}  // namespace
+
+class ClientCore {
+ public:
+  ClientCore(std::unique_ptr<const Environment> env, TrustedRoots roots, ClientSettings settings)
+      : env_(std::move(env)), roots_(std::move(roots)), settings_(settings) {}
+
+  ClientCore(const ClientCore&) = delete;
+  ClientCore& operator=(const ClientCore&) = delete;
+  ~ClientCore() { DropAbandoned(); }
+
+  Result<Response> Send(Request request);
+
+ private:
+  // Detaches the transfers whose wait ended, waiting for their lookups.
+  void DropAbandoned() noexcept {
+    for (std::unique_ptr<Transfer>& transfer : abandoned_) loop_.Remove(*transfer);
+    abandoned_.clear();
+  }
+
+  std::unique_ptr<const Environment> env_;
+  TrustedRoots roots_;
+  ClientSettings settings_;
+  EventLoop loop_;
+  std::vector<std::unique_ptr<Transfer>> abandoned_;
+};
+
+Result<Response> ClientCore::Send(Request request) {
+  DropAbandoned();
+  const EventLoop::Clock::time_point deadline = EventLoop::Clock::now() + settings_.head_time_limit;
+
+  // Failures name the URL as handed over, in normal form, whatever was
+  // followed before them.
+  UrlHandle parsed = UrlHandle::Create();
+  if (!parsed) RaiseInternalFailure("event loop thread panicked");
+  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      code != CURLUE_OK) {
+    return BuilderError(request.url, curl_url_strerror(code));
+  }
+  std::string shown_url;
+  std::string scheme;
+  if (parsed.Get(CURLUPART_URL, shown_url) != CURLUE_OK || parsed.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK)
+    return BuilderError(request.url, "relative URL without a base");
+  if (scheme != "http" && scheme != "https") return BuilderError(shown_url, "URL scheme is not allowed");
+
+  HopRequest hop;
+  hop.method = std::move(request.method);
+  hop.url = shown_url;
+  hop.headers = std::move(request.headers);
+  if (!request.body.empty() || (hop.method != "GET" && hop.method != "HEAD"))
+    hop.body = std::make_shared<const ByteBuffer>(std::move(request.body));
+  hop.roots = &roots_;
+
+  int redirects = 0;
+  int retries = 0;
+  for (;;) {
+    hop.proxy = ProxyForUrl(*env_, hop.url);  // per hop: the scheme may change
+    hop.attempts_allowed = 1 + kMaxRetries - retries;
+    std::unique_ptr<Transfer> transfer = Transfer::Create(hop);
+    loop_.Add(*transfer);
+    Transfer& current = *transfer;
+    if (!loop_.RunUntil(deadline, [&current] { return current.head_complete() || current.done(); })) {
+      abandoned_.push_back(std::move(transfer));
+      return SendTimeout(shown_url);
+    }
+    if (transfer->attempts() > 1) retries += transfer->attempts() - 1;
+
+    if (!transfer->head_complete()) {
+      TransferOutcome outcome = transfer->Outcome();
+      bool went_away = WentAwayBeforeHandling(*transfer, outcome);
+      loop_.Remove(*transfer);
+      if (went_away && retries < kMaxRetries) {
+        ++retries;
+        continue;
+      }
+      if (transfer->stopped_a_retry()) {
+        outcome.code = CURLE_HTTP2_STREAM;
+        outcome.error_text = "the server refused the stream";
+      }
+      return SendFailure(shown_url, outcome);
+    }
+
+    RedirectAction action = RedirectActionFor(transfer->status(), hop.method);
+    if (action != RedirectAction::kNone && transfer->location()) {
+      LocationTarget target = ResolveLocation(hop.url, *transfer->location());
+      if (target.kind != LocationTarget::Kind::kUnusable) {
+        // Let a short body already on its way finish, so that the
+        // connection can serve the next hop.
+        if (!transfer->done() && transfer->BeginBody())
+          loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
+        loop_.Remove(*transfer);
+        if (target.kind == LocationTarget::Kind::kSchemeNotAllowed)
+          return BuilderError(shown_url, "URL scheme is not allowed");
+        if (++redirects > kMaxRedirects) return TooManyRedirects(shown_url);
+        if (action == RedirectAction::kGetWithoutBody) {
+          hop.method = "GET";
+          hop.body.reset();
+          DropBodyHeaders(hop.headers);
+        }
+        hop.url = std::move(target.url);
+        continue;
+      }
+    }
+    return Response(std::move(transfer), &loop_, settings_.body_time_limit);
+  }
+}
 
 bool Request::HasHeader(std::string_view name) const {
   for (const auto& [key, value] : headers)
@@ -12,22 +145,56 @@ bool Request::HasHeader(std::string_view name) const {
   return false;
 }
 
-Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
-Response::Response(Response&&) noexcept = default;
-Response& Response::operator=(Response&&) noexcept = default;
-Response::~Response() = default;
-int Response::status() const { return 0; }
-Result<std::string> Response::ReadBody() && { return Error("error decoding response body"); }
+Response::Response(std::unique_ptr<Transfer> transfer, EventLoop* loop, std::chrono::milliseconds body_time_limit)
+    : transfer_(std::move(transfer)), loop_(loop), body_time_limit_(body_time_limit) {}
+
+Response::Response(Response&& other) noexcept
+    : transfer_(std::move(other.transfer_)),
+      loop_(std::exchange(other.loop_, nullptr)),
+      body_time_limit_(other.body_time_limit_) {}
+
+Response& Response::operator=(Response&& other) noexcept {
+  if (this != &other) {
+    if (transfer_) loop_->Remove(*transfer_);
+    transfer_ = std::move(other.transfer_);
+    loop_ = std::exchange(other.loop_, nullptr);
+    body_time_limit_ = other.body_time_limit_;
+  }
+  return *this;
+}
+
+Response::~Response() {
+  if (transfer_) loop_->Remove(*transfer_);
+}
+
+int Response::status() const { return transfer_->status(); }
+
+Result<std::string> Response::ReadBody() && {
+  const EventLoop::Clock::time_point deadline = EventLoop::Clock::now() + body_time_limit_;
+  Transfer& transfer = *transfer_;
+  if (!transfer.BeginBody()) return BodyFailure(transfer.Outcome());
+  if (!loop_->RunUntil(deadline, [&transfer] { return transfer.done(); })) return BodyTimeout();
+  if (transfer.result() != CURLE_OK) return BodyFailure(transfer.Outcome());
+  return transfer.TakeBody();
+}
 
 Client::Client(std::unique_ptr<ClientCore> core) : core_(std::move(core)) {}
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
-Client Client::Create() { return Client(std::make_unique<ClientCore>()); }
 
-Result<Response> Client::Send(Request request) {
-  return Error("error sending request for url (" + request.url + ")")
-      .CausedBy("client error (Connect)");
+Client Client::Create() { return CreateWith(std::make_unique<ProcessEnvironment>(), ClientSettings{}); }
+
+Client Client::CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings) {
+  if (CURLcode code = InitCurlOnce(); code != CURLE_OK) {
+    RaiseInternalFailure(std::string(kCreationFailure) + "GlobalInit { code: " + std::to_string(code) +
+                         ", message: \"" + curl_easy_strerror(code) + "\" }");
+  }
+  TrustedRoots roots = TrustedRoots::Load(*env);
+  if (roots.empty()) RaiseInternalFailure(std::string(kCreationFailure) + roots.NoRootsDescription());
+  return Client(std::make_unique<ClientCore>(std::move(env), std::move(roots), settings));
 }
+
+Result<Response> Client::Send(Request request) { return core_->Send(std::move(request)); }
 
 }  // namespace tepsil::http

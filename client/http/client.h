@@ -3,6 +3,7 @@
 #ifndef TEPSIL_CLIENT_HTTP_CLIENT_H_
 #define TEPSIL_CLIENT_HTTP_CLIENT_H_
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,18 @@ struct Request {
 };
 
 class ClientCore;
+class Environment;
+class EventLoop;
 class Transfer;
+
+// The client's time limits; the defaults are the program's.  Tests shorten
+// them.
+struct ClientSettings {
+  // From the hand-over of a request to the head of its final response.
+  std::chrono::milliseconds head_time_limit = std::chrono::seconds(30);
+  // From the start of reading the body to its end.
+  std::chrono::milliseconds body_time_limit = std::chrono::seconds(30);
+};
 
 // The final response to a request: its status is known, its body is not
 // read yet.  Must be released before the Client that made it.
@@ -46,18 +58,24 @@ class Response {
   Result<std::string> ReadBody() &&;
 
  private:
-  friend class Client;
-  explicit Response(std::unique_ptr<Transfer> transfer);
+  friend class ClientCore;
+  Response(std::unique_ptr<Transfer> transfer, EventLoop* loop, std::chrono::milliseconds body_time_limit);
   std::unique_ptr<Transfer> transfer_;
+  EventLoop* loop_ = nullptr;
+  std::chrono::milliseconds body_time_limit_{};
 };
 
-// Move-only owner of the client's resources; releasing it ends all of its
-// work.
+// Move-only owner of the client's resources (connections, trusted roots);
+// releasing it ends all of its work, waiting for name lookups that are
+// still running.
 class Client {
  public:
   // Creates a client with the default settings and loads the trusted
   // roots.  A client that cannot be created is an internal failure.
   static Client Create();
+  // The same with the proxy and root variables read from `env` and the time
+  // limits of `settings`.
+  static Client CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings);
 
   Client(Client&&) noexcept;
   Client& operator=(Client&&) noexcept;
@@ -66,6 +84,10 @@ class Client {
   // Sends `request` and waits at most 30 s for the final response head,
   // following redirects.  Failures carry the request's URL in their first
   // cause, e.g. "error sending request for url (URL)".
+  //
+  // The work runs on the calling thread.  A request whose time ran out is
+  // abandoned: nothing more is done for it, and a name lookup it still
+  // runs is waited for when the client is released (or at the next Send).
   Result<Response> Send(Request request);
 
  private:

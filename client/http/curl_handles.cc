@@ -1,0 +1,79 @@
+#include "client/http/curl_handles.h"
+
+#include <mutex>
+
+namespace tepsil::http {
+
+CURLcode InitCurlOnce() {
+  static std::once_flag once;
+  static CURLcode outcome = CURLE_OK;
+  // Never cleaned up: other threads of the process may still hold handles
+  // when it exits, and the process ends soon after anyway.
+  std::call_once(once, [] { outcome = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return outcome;
+}
+
+EasyHandle& EasyHandle::operator=(EasyHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_) curl_easy_cleanup(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+EasyHandle::~EasyHandle() {
+  if (handle_) curl_easy_cleanup(handle_);
+}
+
+MultiHandle& MultiHandle::operator=(MultiHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_) curl_multi_cleanup(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+MultiHandle::~MultiHandle() {
+  if (handle_) curl_multi_cleanup(handle_);
+}
+
+HeaderList& HeaderList::operator=(HeaderList&& other) noexcept {
+  if (this != &other) {
+    curl_slist_free_all(list_);
+    list_ = std::exchange(other.list_, nullptr);
+  }
+  return *this;
+}
+
+HeaderList::~HeaderList() { curl_slist_free_all(list_); }
+
+bool HeaderList::Append(const std::string& line) noexcept {
+  curl_slist* longer = curl_slist_append(list_, line.c_str());
+  if (!longer) return false;
+  list_ = longer;
+  return true;
+}
+
+UrlHandle& UrlHandle::operator=(UrlHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_) curl_url_cleanup(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+UrlHandle::~UrlHandle() {
+  if (handle_) curl_url_cleanup(handle_);
+}
+
+CURLUcode UrlHandle::Get(CURLUPart part, std::string& out, unsigned int flags) const {
+  char* text = nullptr;
+  CURLUcode code = curl_url_get(handle_, part, &text, flags);
+  if (code == CURLUE_OK) {
+    out.assign(text);
+    curl_free(text);
+  }
+  return code;
+}
+
+}  // namespace tepsil::http

@@ -1,0 +1,53 @@
+#include "client/http/event_loop.h"
+
+#include <string>
+
+#include "client/http/transfer.h"
+#include "client/runtime/internal_failure.h"
+
+namespace tepsil::http {
+namespace {
+
+constexpr std::string_view kInFlightFailure = "event loop thread panicked";
+
+}  // namespace
+
+EventLoop::EventLoop() : multi_(MultiHandle::Create()) {
+  if (!multi_) RaiseInternalFailure("failed to create the HTTP client: EventLoop(OutOfMemory)");
+}
+
+void EventLoop::Add(Transfer& transfer) {
+  if (curl_multi_add_handle(multi_.get(), transfer.easy()) != CURLM_OK) RaiseInternalFailure(kInFlightFailure);
+}
+
+void EventLoop::Remove(Transfer& transfer) noexcept { curl_multi_remove_handle(multi_.get(), transfer.easy()); }
+
+bool EventLoop::RunUntil(Clock::time_point deadline, const std::function<bool()>& finished) {
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) RaiseInternalFailure(kInFlightFailure);
+    CollectFinished();
+    if (finished()) return true;
+
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    // Round up, so that the last wait does not end just short of the
+    // deadline and spin.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    int wait_ms = left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
+    if (curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK)
+      RaiseInternalFailure(kInFlightFailure);
+  }
+}
+
+void EventLoop::CollectFinished() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    void* owner = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+    if (owner) static_cast<Transfer*>(owner)->MarkDone(message->data.result);
+  }
+}
+
+}  // namespace tepsil::http

@@ -1,0 +1,208 @@
+#include "client/http/transfer.h"
+
+#include <openssl/ssl.h>
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "client/http/request_head.h"
+#include "client/http/socket_options.h"
+#include "client/http/trusted_roots.h"
+#include "client/runtime/allocation.h"
+#include "client/runtime/internal_failure.h"
+
+namespace tepsil::http {
+namespace {
+
+// Keep-alive probes start after this many seconds of silence and repeat
+// at this interval.
+constexpr long kKeepAliveSeconds = 15;
+
+constexpr std::string_view kInFlightFailure = "event loop thread panicked";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Sets one option; libcurl refuses only on bad arguments or lack of memory,
+// neither of which the request can recover from.
+template <typename T>
+void Set(CURL* easy, CURLoption option, T value) {
+  if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
+}
+
+}  // namespace
+
+std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
+  std::unique_ptr<Transfer> transfer(new Transfer());
+  transfer->easy_ = EasyHandle::Create();
+  if (!transfer->easy_) RaiseInternalFailure(kInFlightFailure);
+  transfer->attempts_allowed_ = request.attempts_allowed;
+  transfer->request_body_ = request.body;
+  CURL* easy = transfer->easy_.get();
+  Transfer* self = transfer.get();
+
+  Set(easy, CURLOPT_PRIVATE, static_cast<void*>(self));
+  Set(easy, CURLOPT_URL, request.url.c_str());
+  Set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed by the client, see client.cc
+  Set(easy, CURLOPT_NOSIGNAL, 1L);
+  Set(easy, CURLOPT_ERRORBUFFER, self->error_buffer_);
+  // No diagnostics: verbose output would show proxy credentials.
+  Set(easy, CURLOPT_VERBOSE, 0L);
+  Set(easy, CURLOPT_NOPROGRESS, 1L);
+
+  // Method and body.
+  std::optional<std::size_t> body_size;
+  if (request.body) body_size = request.body->size();
+  if (request.method == "GET" && !request.body) {
+    Set(easy, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD" && !request.body) {
+    Set(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.method == "POST") {
+      Set(easy, CURLOPT_POST, 1L);
+      if (!body_size) body_size = 0;
+    } else {
+      Set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (body_size) {
+      Set(easy, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
+      Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*body_size));
+    }
+  }
+
+  // The head: exactly our headers, see HeaderLines.
+  std::optional<std::string> authority = AuthorityOf(request.url);
+  if (!authority) RaiseInternalFailure(kInFlightFailure);
+  for (const std::string& line : HeaderLines(request.headers, body_size, *authority))
+    if (!self->header_list_.Append(line)) RaiseInternalFailure(kInFlightFailure);
+  Set(easy, CURLOPT_HTTPHEADER, self->header_list_.get());
+  Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+
+  // Proxy: always set, so that libcurl never reads the environment itself.
+  Set(easy, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
+  Set(easy, CURLOPT_NOPROXY, "");
+  Set(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+  Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // TLS: 1.2 or 1.3, verified against our roots only.
+  const long tls_versions = static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
+  Set(easy, CURLOPT_SSLVERSION, tls_versions);
+  Set(easy, CURLOPT_PROXY_SSLVERSION, tls_versions);
+  Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  Set(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  Set(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  Set(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  Set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  Set(easy, CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  Set(easy, CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  Set(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnTlsContext);
+  Set(easy, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(request.roots));
+
+  // TCP.
+  Set(easy, CURLOPT_TCP_NODELAY, 1L);
+  Set(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  Set(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  Set(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  Set(easy, CURLOPT_SOCKOPTFUNCTION, &ApplySocketOptions);
+
+  // Callbacks.
+  Set(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  Set(easy, CURLOPT_HEADERDATA, static_cast<void*>(self));
+  Set(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  Set(easy, CURLOPT_WRITEDATA, static_cast<void*>(self));
+  Set(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestStart);
+  Set(easy, CURLOPT_PREREQDATA, static_cast<void*>(self));
+  return transfer;
+}
+
+Transfer::~Transfer() = default;
+
+long Transfer::http_version() const {
+  long version = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_VERSION, &version);
+  return version;
+}
+
+TransferOutcome Transfer::Outcome() const {
+  TransferOutcome outcome;
+  outcome.code = done_ ? result_ : CURLE_OK;
+  outcome.error_text = error_buffer_;
+  outcome.request_started = attempts_ > 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &outcome.os_error);
+  return outcome;
+}
+
+bool Transfer::BeginBody() {
+  in_body_phase_ = true;
+  return curl_easy_pause(easy_.get(), CURLPAUSE_CONT) == CURLE_OK;
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* opaque) {
+  auto* self = static_cast<Transfer*>(opaque);
+  std::string_view line(data, size * count);
+  if (self->head_complete_) return line.size();  // trailers
+  if (line.starts_with("HTTP/")) {
+    // A new head: an interim (1xx) one may have come before it.
+    self->location_.reset();
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200) {
+      self->head_complete_ = true;
+      self->status_ = static_cast<int>(status);
+    }
+  } else if (StartsWithNoCase(line, "location:") && !self->location_) {
+    self->location_ = std::string(TrimBlanks(line.substr(std::strlen("location:"))));
+  }
+  return line.size();
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* opaque) {
+  auto* self = static_cast<Transfer*>(opaque);
+  // In the head phase the body waits until someone asks for it.
+  if (!self->in_body_phase_) return CURL_WRITEFUNC_PAUSE;
+  std::size_t bytes = size * count;
+  try {
+    self->body_.append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    FatalAllocationFailure(self->body_.size() + bytes);
+  } catch (const std::length_error&) {
+    FatalAllocationFailure(self->body_.size() + bytes);
+  }
+  return bytes;
+}
+
+int Transfer::OnRequestStart(void* opaque, char*, char*, int, int) {
+  auto* self = static_cast<Transfer*>(opaque);
+  if (++self->attempts_ > self->attempts_allowed_) {
+    self->stopped_a_retry_ = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+CURLcode Transfer::OnTlsContext(CURL*, void* ssl_ctx, void* roots) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (!store || !roots) return CURLE_SSL_CACERT_BADFILE;
+  static_cast<const TrustedRoots*>(roots)->AddTo(store);
+  return CURLE_OK;
+}
+
+}  // namespace tepsil::http

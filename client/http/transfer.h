@@ -1,0 +1,113 @@
+// One libcurl transfer: one attempt at one hop of a request, from the
+// request head to the end of the response body.
+#ifndef TEPSIL_CLIENT_HTTP_TRANSFER_H_
+#define TEPSIL_CLIENT_HTTP_TRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/http/curl_handles.h"
+#include "client/http/failure.h"
+#include "client/runtime/byte_buffer.h"
+
+namespace tepsil::http {
+
+class TrustedRoots;
+
+// Everything one hop sends, and how.
+struct HopRequest {
+  std::string method;
+  std::string url;  // absolute http or https URL
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<const ByteBuffer> body;  // null for a request without body
+  std::optional<std::string> proxy;  // null for a direct connection
+  const TrustedRoots* roots = nullptr;
+  // How many times the request may go out on this transfer: libcurl sends
+  // it again by itself when an HTTP/2 server refuses the stream.
+  int attempts_allowed = 1;
+};
+
+// The transfer runs in two phases.  In the head phase it stops at the head
+// of the final response (1xx heads are not final); body bytes that arrive
+// early are held back by pausing.  In the body phase (after BeginBody) it
+// runs to its end, collecting the body.  An EventLoop drives it.
+class Transfer {
+ public:
+  // A configured transfer, not yet added to an event loop.  A failure to
+  // configure it is an internal failure.
+  static std::unique_ptr<Transfer> Create(const HopRequest& request);
+
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  CURL* easy() const { return easy_.get(); }
+
+  // True once the final head has arrived.
+  bool head_complete() const { return head_complete_; }
+  // True once libcurl has ended the transfer; result() says how.
+  bool done() const { return done_; }
+  CURLcode result() const { return result_; }
+  // Called by the event loop when libcurl ends the transfer.
+  void MarkDone(CURLcode result) {
+    done_ = true;
+    result_ = result;
+  }
+
+  // The final status; valid once head_complete().
+  int status() const { return status_; }
+  // The first Location header of the final head, trimmed, if any.
+  const std::optional<std::string>& location() const { return location_; }
+  // The HTTP version of the final response (CURL_HTTP_VERSION_*).
+  long http_version() const;
+
+  // How many times the request went out on this transfer.
+  int attempts() const { return attempts_; }
+  // True when the transfer was stopped because libcurl wanted to send the
+  // request once more than allowed.
+  bool stopped_a_retry() const { return stopped_a_retry_; }
+
+  // What went wrong, for the failure texts.
+  TransferOutcome Outcome() const;
+
+  // Enters the body phase and lets held-back bytes through.  False when
+  // libcurl refuses to resume the transfer.
+  bool BeginBody();
+  // The body collected so far.
+  std::string TakeBody() { return std::move(body_); }
+
+ private:
+  Transfer() = default;
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static int OnRequestStart(void* self, char*, char*, int, int);
+  static CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* roots);
+
+  EasyHandle easy_;
+  // libcurl reads the body from here, possibly until the body phase.
+  std::shared_ptr<const ByteBuffer> request_body_;
+  HeaderList header_list_;
+  char error_buffer_[CURL_ERROR_SIZE] = {};
+
+  int attempts_allowed_ = 1;
+  int attempts_ = 0;
+  bool stopped_a_retry_ = false;
+
+  bool in_body_phase_ = false;
+  bool head_complete_ = false;
+  int status_ = 0;
+  std::optional<std::string> location_;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+  std::string body_;
+};
+
+}  // namespace tepsil::http
+
+#endif  // TEPSIL_CLIENT_HTTP_TRANSFER_H_

@@ -140,14 +140,19 @@ class Loader {
  public:
   explicit Loader(std::vector<std::string>& searched) : searched_(searched) {}
 
-  // Reads the file at `path`, which may be any readable non-directory
-  // (a pipe from the shell included).
+  // Reads the file at `path`: a regular file, or a pipe such as the
+  // shell's process substitution makes.  Devices are not opened: a
+  // terminal would wait for typing, /dev/zero would never end.
   void ReadFile(const std::string& path) {
     searched_.push_back(path);
+    const auto is_readable_kind = [](const struct stat& status) {
+      return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
+    };
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !is_readable_kind(status)) return;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return;
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) return;
+    if (::fstat(fd.get(), &status) != 0 || !is_readable_kind(status)) return;
     if (!files_read_.insert({status.st_dev, status.st_ino}).second) return;
     if (std::optional<std::string> content = ReadAll(fd.get(), status.st_size)) TakeCertificates(*content);
   }

@@ -45,7 +45,8 @@ class TrustedRoots {
   // Only PEM "BEGIN CERTIFICATE" blocks are taken, any number per file;
   // a block that does not decode to one whole certificate is skipped and
   // the others kept.  Files that cannot be opened or read, DER files and
-  // other content are skipped without a message.
+  // other content are skipped without a message.  SSL_CERT_FILE may name
+  // a regular file or a pipe, never a device.
   //
   // In a directory every regular file (following symbolic links) is read,
   // not only the hashed names OpenSSL looks up by subject: a certificate

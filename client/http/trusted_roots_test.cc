@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tepsil::http {
@@ -182,12 +183,22 @@ TEST_F(TrustedRootsTest, NothingLoadableGivesAnEmptySet) {
       {"SSL_CERT_FILE missing", {{"SSL_CERT_FILE", Path("missing.pem")}}},
       {"SSL_CERT_FILE a directory", {{"SSL_CERT_FILE", Path("empty-dir")}}},
       {"SSL_CERT_FILE unreadable", {{"SSL_CERT_FILE", "/proc/self/mem"}}},  // every read fails with EIO
+      {"SSL_CERT_FILE a device", {{"SSL_CERT_FILE", "/dev/zero"}}},          // would never end
       {"SSL_CERT_DIR a file", {{"SSL_CERT_DIR", system_bundle}}},
       {"SSL_CERT_DIR missing", {{"SSL_CERT_DIR", Path("missing")}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TrustedRoots::Load(c.env, store).size(), 0u) << c.name;
   // ...whereas without either variable the system store is read.
   EXPECT_EQ(TrustedRoots::Load(MapEnvironment{}, store).size(), 1u);
+}
+
+TEST_F(TrustedRootsTest, CertificateFileMayBeAPipe) {
+  ASSERT_EQ(mkfifo(Path("roots.fifo").c_str(), 0600), 0);
+  const std::string pem = PemOf(0) + PemOf(1);
+  std::thread writer([&] { std::ofstream(Path("roots.fifo"), std::ios::binary) << pem; });
+  const TrustedRoots roots = TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Path("roots.fifo")}}, EmptyStore());
+  writer.join();
+  EXPECT_EQ(CommonNames(roots), (Names{"Alpha", "Bravo"}));
 }
 
 TEST_F(TrustedRootsTest, CertificateDirectoryList) {

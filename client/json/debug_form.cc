@@ -28,6 +28,10 @@ void AppendHexEscape(char32_t code_point, std::string& out) {
   out.push_back('}');
 }
 
+// A byte that stands for itself: U+0020 to U+007E but for the quotation
+// mark and the backslash.
+bool IsPlainAscii(char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
+
 [[noreturn]] void InvalidUtf8() { RaiseInternalFailure("debugging form of a text that is not UTF-8"); }
 
 // Decodes the character that starts at utf8[at] and moves `at` past it.
@@ -74,6 +78,13 @@ void AppendDebugForm(std::string_view utf8, std::string& out) {
   out.push_back('"');
   std::size_t at = 0;
   while (at < utf8.size()) {
+    // Runs of plain ASCII, the common case, go out whole.
+    std::size_t run_end = at;
+    while (run_end < utf8.size() && IsPlainAscii(utf8[run_end])) ++run_end;
+    out.append(utf8.substr(at, run_end - at));
+    at = run_end;
+    if (at == utf8.size()) break;
+
     std::size_t start = at;
     char32_t c = DecodeCharacter(utf8, at);
     switch (c) {

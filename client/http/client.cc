@@ -1,5 +1,6 @@
 #include "client/http/client.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ class ClientCore {
   ClientSettings settings_;
   EventLoop loop_;
   std::vector<std::unique_ptr<Transfer>> abandoned_;
+  // See HopRequest::http1_connections.
+  std::set<std::string> http1_connections_;
 };
 
 Result<Response> ClientCore::Send(Request request) {
@@ -84,6 +87,7 @@ Result<Response> ClientCore::Send(Request request) {
   if (!request.body.empty() || (hop.method != "GET" && hop.method != "HEAD"))
     hop.body = std::make_shared<const ByteBuffer>(std::move(request.body));
   hop.roots = &roots_;
+  hop.http1_connections = &http1_connections_;
 
   int redirects = 0;
   int retries = 0;
@@ -107,12 +111,18 @@ Result<Response> ClientCore::Send(Request request) {
         ++retries;
         continue;
       }
-      if (transfer->stopped_a_retry()) {
+      if (went_away) {
+        outcome.error_text = "the server went away (GOAWAY) before handling the request";
+      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kRefusedStream) {
         outcome.code = CURLE_HTTP2_STREAM;
-        outcome.error_text = "the server refused the stream";
+        outcome.error_text = "the server refused the stream (REFUSED_STREAM)";
+      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kHttp1) {
+        outcome.code = CURLE_OK;  // the connection closed before the head
       }
       return SendFailure(shown_url, outcome);
     }
+
+    if (transfer->http_version() != CURL_HTTP_VERSION_2_0) http1_connections_.insert(transfer->connection());
 
     RedirectAction action = RedirectActionFor(transfer->status(), hop.method);
     if (action != RedirectAction::kNone && transfer->location()) {

@@ -52,6 +52,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   transfer->easy_ = EasyHandle::Create();
   if (!transfer->easy_) RaiseInternalFailure(kInFlightFailure);
   transfer->attempts_allowed_ = request.attempts_allowed;
+  transfer->http1_connections_ = request.http1_connections;
   transfer->request_body_ = request.body;
   CURL* easy = transfer->easy_.get();
   Transfer* self = transfer.get();
@@ -189,12 +190,23 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* opaque) {
   return bytes;
 }
 
-int Transfer::OnRequestStart(void* opaque, char*, char*, int, int) {
+int Transfer::OnRequestStart(void* opaque, char*, char* local_ip, int, int local_port) {
   auto* self = static_cast<Transfer*>(opaque);
-  if (++self->attempts_ > self->attempts_allowed_) {
-    self->stopped_a_retry_ = true;
-    return CURL_PREREQFUNC_ABORT;
+  // libcurl sends a request again by itself in two cases: an HTTP/2 server
+  // refused the stream, or a reused HTTP/1.1 connection died before an
+  // answer.  Only the first is allowed, within the budget.
+  if (self->attempts_ > 0) {
+    if (self->http1_connections_ && self->http1_connections_->contains(self->connection_)) {
+      self->stopped_retry_ = StoppedRetry::kHttp1;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    if (self->attempts_ >= self->attempts_allowed_) {
+      self->stopped_retry_ = StoppedRetry::kRefusedStream;
+      return CURL_PREREQFUNC_ABORT;
+    }
   }
+  ++self->attempts_;
+  self->connection_ = std::string(local_ip) + " " + std::to_string(local_port);
   return CURL_PREREQFUNC_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ struct HopRequest {
   // How many times the request may go out on this transfer: libcurl sends
   // it again by itself when an HTTP/2 server refuses the stream.
   int attempts_allowed = 1;
+  // The connections (see Transfer::connection) that carried HTTP/1.1
+  // answers before, or null.
+  const std::set<std::string>* http1_connections = nullptr;
 };
 
 // The transfer runs in two phases.  In the head phase it stops at the head
@@ -68,9 +72,18 @@ class Transfer {
 
   // How many times the request went out on this transfer.
   int attempts() const { return attempts_; }
-  // True when the transfer was stopped because libcurl wanted to send the
-  // request once more than allowed.
-  bool stopped_a_retry() const { return stopped_a_retry_; }
+  // The local address and port of the connection of the last attempt,
+  // which tells connections apart.
+  const std::string& connection() const { return connection_; }
+
+  // Why the transfer was stopped when libcurl wanted to send the request
+  // again.
+  enum class StoppedRetry {
+    kNone,
+    kRefusedStream,  // HTTP/2 stream refused, beyond the budget
+    kHttp1,          // a reused HTTP/1.1 connection died; never sent again
+  };
+  StoppedRetry stopped_retry() const { return stopped_retry_; }
 
   // What went wrong, for the failure texts.
   TransferOutcome Outcome() const;
@@ -96,8 +109,10 @@ class Transfer {
   char error_buffer_[CURL_ERROR_SIZE] = {};
 
   int attempts_allowed_ = 1;
+  const std::set<std::string>* http1_connections_ = nullptr;
   int attempts_ = 0;
-  bool stopped_a_retry_ = false;
+  std::string connection_;
+  StoppedRetry stopped_retry_ = StoppedRetry::kNone;
 
   bool in_body_phase_ = false;
   bool head_complete_ = false;

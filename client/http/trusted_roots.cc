@@ -67,46 +67,55 @@ std::optional<std::string> ReadAll(int fd, off_t size_hint) {
   }
 }
 
+// Meaning of each byte in base64 text: its 6-bit value, or one of these.
+constexpr std::int8_t kBase64Blank = -1;  // line breaks and blanks, skipped
+constexpr std::int8_t kBase64Pad = -2;
+constexpr std::int8_t kBase64Bad = -3;
+
+constexpr std::array<std::int8_t, 256> kBase64Values = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(kBase64Bad);
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  for (char blank : {' ', '\t', '\r', '\n'}) values[static_cast<unsigned char>(blank)] = kBase64Blank;
+  values['='] = kBase64Pad;
+  return values;
+}();
+
 // The bytes of standard base64 text, ignoring line breaks and blanks, or
-// nullopt when it is not whole, well-padded base64.
+// nullopt when it is not whole, well-padded base64.  Table-driven: this
+// runs over every certificate of every file read.
 std::optional<std::string> DecodeBase64(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size() / 4 * 3);
+  std::string decoded(text.size() / 4 * 3, '\0');
+  char* out = decoded.data();
   std::uint32_t group = 0;
   int group_length = 0;
   int padding = 0;
   for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    int value;
-    if (c >= 'A' && c <= 'Z') {
-      value = c - 'A';
-    } else if (c >= 'a' && c <= 'z') {
-      value = c - 'a' + 26;
-    } else if (c >= '0' && c <= '9') {
-      value = c - '0' + 52;
-    } else if (c == '+') {
-      value = 62;
-    } else if (c == '/') {
-      value = 63;
-    } else if (c == '=') {
+    const std::int8_t value = kBase64Values[static_cast<unsigned char>(c)];
+    if (value == kBase64Blank) continue;
+    if (value >= 0) {
+      if (padding > 0) return std::nullopt;  // data after padding
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    } else if (value == kBase64Pad) {
       // Padding only in the last two places of the last group.
       if (group_length < 2) return std::nullopt;
       ++padding;
-      value = 0;
+      group <<= 6;
     } else {
       return std::nullopt;
     }
-    if (padding > 0 && c != '=') return std::nullopt;  // data after padding
-    group = (group << 6) | static_cast<std::uint32_t>(value);
     if (++group_length == 4) {
-      decoded.push_back(static_cast<char>(group >> 16));
-      if (padding < 2) decoded.push_back(static_cast<char>((group >> 8) & 0xFF));
-      if (padding < 1) decoded.push_back(static_cast<char>(group & 0xFF));
+      *out++ = static_cast<char>(group >> 16);
+      if (padding < 2) *out++ = static_cast<char>((group >> 8) & 0xFF);
+      if (padding < 1) *out++ = static_cast<char>(group & 0xFF);
       group = 0;
       group_length = 0;
     }
   }
   if (group_length != 0) return std::nullopt;
+  decoded.resize(static_cast<std::size_t>(out - decoded.data()));
   return decoded;
 }
 
@@ -206,7 +215,7 @@ class Loader {
       const std::size_t end = text.find(kEnd, body);
       if (end == std::string_view::npos) return;
       // A block left without its end line must not swallow the next one.
-      if (const std::size_t next = text.find(kBegin, body); next < end) {
+      if (const std::size_t next = text.substr(0, end).find(kBegin, body); next != std::string_view::npos) {
         position = next;
         continue;
       }

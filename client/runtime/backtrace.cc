@@ -88,20 +88,32 @@ bool BacktraceCaptureEnabled() {
 }
 
 std::vector<void*> CapturedBacktrace::CaptureReturnAddresses(std::size_t skip, std::size_t limit) {
-  // One more than asked for: frame 0 is this function itself.
-  std::size_t most = limit + 1;
+  // The caller's frame is the one that returns to it.  The unwinder may
+  // list frames of its own before it, as an instrumented build does, so it
+  // is found by that address rather than by counting.
+  void* into_caller = __builtin_return_address(0);
+  constexpr std::size_t kOwnFramesAtMost = 4;
+  std::size_t most = limit + kOwnFramesAtMost + 1;
   std::vector<void*> addresses(std::min<std::size_t>(64, most));
   for (;;) {
     int count = ::backtrace(addresses.data(), static_cast<int>(addresses.size()));
     if (static_cast<std::size_t>(count) < addresses.size() || addresses.size() == most) {
-      // Frame 0 is this function itself.
       addresses.resize(static_cast<std::size_t>(count));
-      std::size_t dropped = std::min(addresses.size(), skip + 1);
-      addresses.erase(addresses.begin(), addresses.begin() + static_cast<std::ptrdiff_t>(dropped));
-      return addresses;
+      break;
     }
     addresses.resize(std::min(addresses.size() * 2, most));
   }
+  std::size_t caller = 1;  // frame 0 is this function itself
+  for (std::size_t i = 0; i < addresses.size() && i <= kOwnFramesAtMost; ++i) {
+    if (addresses[i] == into_caller) {
+      caller = i;
+      break;
+    }
+  }
+  std::size_t end = std::min(addresses.size(), caller + limit);
+  std::size_t begin = std::min(end, caller + skip);
+  return std::vector<void*>(addresses.begin() + static_cast<std::ptrdiff_t>(begin),
+                            addresses.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::unique_ptr<CapturedBacktrace> CapturedBacktrace::CaptureIfEnabled() {

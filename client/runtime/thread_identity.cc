@@ -16,8 +16,9 @@ pthread_t main_thread;
 char inherited_name[16];
 
 void CopyName(ThreadName& name, const char* text) {
-  std::strncpy(name.text, text, sizeof name.text - 1);
-  name.text[sizeof name.text - 1] = '\0';
+  std::size_t length = strnlen(text, sizeof name.text - 1);
+  std::memcpy(name.text, text, length);
+  name.text[length] = '\0';
 }
 
 }  // namespace

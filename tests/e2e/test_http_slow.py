@@ -1,0 +1,46 @@
+# e2e-modes: proxy-h1 proxy-h2 direct-h1 direct-h2
+# e2e-slow
+"""The two waits and their 30-second limits: one for the head of the final
+answer, over every hop, and a fresh one for the body.  Only outcomes are
+asserted, with a generous window around the limit."""
+
+import unittest
+
+from harness import SERVICE_MODES, E2ETestCase
+from replies import Reply, code_reply
+
+
+class TimeLimits(E2ETestCase):
+    MODES = SERVICE_MODES
+
+    def test_head_after_25_s_and_body_25_s_later_succeeds(self):
+        self.start_service([code_reply("slow", head_delay=25, chunk_delay=25)])
+        outcome = self.run_tepsil(b"text\n", timeout=90)
+        self.assertOutcome(outcome, 0, self.link("slow"))
+        self.assertGreater(outcome.seconds, 49)
+
+    def test_a_body_taking_more_than_30_s_fails(self):
+        self.start_service([Reply(body=[b'{"code"', b':"late"}'], chunk_delay=20)])
+        outcome = self.run_tepsil(b"text\n", timeout=90)
+        self.assertOutcome(outcome, 1, stderr=b"Error: Failed to parse API response\n\n"
+                                              b"Caused by:\n"
+                                              b"    0: error decoding response body\n"
+                                              b"    1: operation timed out\n")
+        self.assertGreater(outcome.seconds, 28)
+        self.assertLess(outcome.seconds, 45)
+
+    def test_the_head_limit_covers_every_hop(self):
+        service = self.start_service([Reply(307, headers=[("location", "/next")], head_delay=20),
+                                      code_reply("never", head_delay=20)])
+        outcome = self.run_tepsil(b"text\n", timeout=90)
+        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
+                                               "Caused by:\n"
+                                               f"    0: error sending request for url ({self.endpoint_url})\n"
+                                               "    1: operation timed out\n").encode())
+        self.assertGreater(outcome.seconds, 28)
+        self.assertLess(outcome.seconds, 38)
+        self.assertEqual(len(service.requests), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

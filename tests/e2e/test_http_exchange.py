@@ -1,0 +1,70 @@
+# e2e-modes: proxy-h1 proxy-h2 direct-h1 direct-h2
+"""The exchange itself, over both protocols: interim answers, bodies taken
+as they come (no decompression, no size limit), and answers cut off."""
+
+import gzip
+import unittest
+
+from harness import SERVICE_MODES, E2ETestCase
+from replies import Reply, code_reply, json_reply
+
+
+class Exchange(E2ETestCase):
+    MODES = SERVICE_MODES
+
+    def test_interim_answers_are_not_the_final_one(self):
+        self.start_service([code_reply("after-1xx", interim=[100, (103, [("link", "</style.css>")]), 102])])
+        self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link("after-1xx"))
+
+    def test_a_compressed_body_is_not_decompressed(self):
+        packed = gzip.compress(b'{"code":"zipped"}')
+        self.start_service([Reply(headers=[("content-encoding", "gzip"), ("content-type", "application/json")],
+                                  body=packed)])
+        outcome = self.run_tepsil(b"text\n")
+        self.assertOutcome(outcome, 1, stderr=b"Error: Failed to parse API response\n\n"
+                                              b"Caused by:\n"
+                                              b"    0: error decoding response body\n"
+                                              b"    1: expected value at line 1 column 1\n")
+
+    def test_a_large_body_in_many_chunks(self):
+        code = "c" * (8 << 20)
+        body = b'{"pad":"' + b"p" * (4 << 20) + b'","code":"' + code.encode() + b'"}'
+        chunks = [body[i:i + 65536] for i in range(0, len(body), 65536)]
+        self.start_service([Reply(body=chunks)])
+        self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link(code))
+
+    def test_answers_cut_off(self):
+        # (reply, the step that fails, its causes)
+        if self.http2:
+            cut = "HTTP/2 stream 1 was not closed cleanly before end of the underlying stream"
+            cases = [
+                (Reply(close_before_head=True), "send", cut),
+                (Reply(body=b'{"code":"cut"}', close_after_body_bytes=5), "body", cut),
+            ]
+        else:
+            cases = [
+                (Reply(close_before_head=True), "send", "Empty reply from server"),
+                (Reply(body=b'{"code":"cut"}', close_after_body_bytes=5), "body",
+                 "transfer closed with 9 bytes remaining to read"),
+            ]
+        for reply, step, cause in cases:
+            with self.subTest(reply=reply):
+                self.start_service([reply])
+                outcome = self.run_tepsil(b"text\n")
+                if step == "send":
+                    stderr = ("Error: Failed to send request to tepsil API\n\n"
+                              "Caused by:\n"
+                              f"    0: error sending request for url ({self.endpoint_url})\n"
+                              "    1: client error (SendRequest)\n"
+                              f"    2: {cause}\n")
+                else:
+                    stderr = ("Error: Failed to parse API response\n\n"
+                              "Caused by:\n"
+                              "    0: error decoding response body\n"
+                              "    1: error reading a body from connection\n"
+                              f"    2: {cause}\n")
+                self.assertOutcome(outcome, 1, stderr=stderr.encode())
+
+
+if __name__ == "__main__":
+    unittest.main()

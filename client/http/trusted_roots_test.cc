@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,7 +198,10 @@ TEST_F(TrustedRootsTest, CertificateFileMayBeAPipe) {
   const std::string pem = PemOf(0) + PemOf(1);
   std::thread writer([&] { std::ofstream(Path("roots.fifo"), std::ios::binary) << pem; });
   const TrustedRoots roots = TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Path("roots.fifo")}}, EmptyStore());
+  // Should Load() not have opened the pipe, this releases the writer.
+  const int reader = open(Path("roots.fifo").c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
+  if (reader >= 0) close(reader);
   EXPECT_EQ(CommonNames(roots), (Names{"Alpha", "Bravo"}));
 }
 

@@ -15,27 +15,69 @@ namespace tepsil {
 namespace {
 
 #if TEPSIL_HAVE_LIBDW
+// The debug-information library is loaded the first time an address is
+// resolved, not when the program starts: nearly every run never shows a
+// backtrace, and should not pay for loading it and what it depends on.
+struct DebugInfoLibrary {
+  decltype(&dwfl_begin) begin;
+  decltype(&dwfl_end) end;
+  decltype(&dwfl_linux_proc_report) report_process;
+  decltype(&dwfl_report_end) report_end;
+  decltype(&dwfl_addrmodule) module_at;
+  decltype(&dwfl_module_addrinfo) symbol_at;
+  decltype(&dwfl_module_addrdie) unit_at;
+  decltype(&dwfl_module_getsrc) line_at;
+  decltype(&dwfl_lineinfo) line_info;
+  Dwfl_Callbacks callbacks;
+};
+
 // Debug information is taken from the loaded files themselves only: no
 // search of separate debug files, and above all no download from a debug
 // information server, which a report must never start.
-int NoSeparateDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*,
-                        GElf_Word, char**) {
+int NoSeparateDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
+                        char**) {
   return -1;
 }
 
-const Dwfl_Callbacks kCallbacks = {
-    .find_elf = dwfl_linux_proc_find_elf,
-    .find_debuginfo = NoSeparateDebugInfo,
-    .section_address = nullptr,
-    .debuginfo_path = nullptr,
-};
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
 
-Dwfl* OpenSession() {
-  Dwfl* session = dwfl_begin(&kCallbacks);
+const DebugInfoLibrary* LoadDebugInfoLibrary() {
+  static const DebugInfoLibrary* const loaded = []() -> const DebugInfoLibrary* {
+    // Kept loaded for the rest of the process.
+    void* library = dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static DebugInfoLibrary api;
+    decltype(&dwfl_linux_proc_find_elf) find_elf = nullptr;
+    bool bound = Bind(library, "dwfl_begin", api.begin) && Bind(library, "dwfl_end", api.end) &&
+                 Bind(library, "dwfl_linux_proc_report", api.report_process) &&
+                 Bind(library, "dwfl_report_end", api.report_end) &&
+                 Bind(library, "dwfl_addrmodule", api.module_at) &&
+                 Bind(library, "dwfl_module_addrinfo", api.symbol_at) &&
+                 Bind(library, "dwfl_module_addrdie", api.unit_at) &&
+                 Bind(library, "dwfl_module_getsrc", api.line_at) &&
+                 Bind(library, "dwfl_lineinfo", api.line_info) &&
+                 Bind(library, "dwfl_linux_proc_find_elf", find_elf);
+    if (!bound) return nullptr;
+    api.callbacks = Dwfl_Callbacks{
+        .find_elf = find_elf,
+        .find_debuginfo = NoSeparateDebugInfo,
+        .section_address = nullptr,
+        .debuginfo_path = nullptr,
+    };
+    return &api;
+  }();
+  return loaded;
+}
+
+Dwfl* OpenSession(const DebugInfoLibrary& dw) {
+  Dwfl* session = dw.begin(&dw.callbacks);
   if (session == nullptr) return nullptr;
-  if (dwfl_linux_proc_report(session, getpid()) != 0 ||
-      dwfl_report_end(session, nullptr, nullptr) != 0) {
-    dwfl_end(session);
+  if (dw.report_process(session, getpid()) != 0 || dw.report_end(session, nullptr, nullptr) != 0) {
+    dw.end(session);
     return nullptr;
   }
   return session;
@@ -76,7 +118,7 @@ Symbolizer& Symbolizer::operator=(Symbolizer&& other) noexcept {
 
 Symbolizer::~Symbolizer() {
 #if TEPSIL_HAVE_LIBDW
-  if (session_ != nullptr) dwfl_end(static_cast<Dwfl*>(session_));
+  if (session_ != nullptr) LoadDebugInfoLibrary()->end(static_cast<Dwfl*>(session_));
 #endif
 }
 
@@ -88,17 +130,17 @@ ResolvedFrame Symbolizer::Resolve(void* return_address) {
   // earlier, and may be the last instruction of its function.
   std::uintptr_t lookup = frame.address - 1;
 #if TEPSIL_HAVE_LIBDW
-  if (!opened_) {
+  const DebugInfoLibrary* dw = LoadDebugInfoLibrary();
+  if (!opened_ && dw != nullptr) {
     opened_ = true;
-    session_ = OpenSession();
+    session_ = OpenSession(*dw);
   }
   if (session_ != nullptr) {
-    Dwfl_Module* module = dwfl_addrmodule(static_cast<Dwfl*>(session_), lookup);
+    Dwfl_Module* module = dw->module_at(static_cast<Dwfl*>(session_), lookup);
     if (module != nullptr) {
       GElf_Off offset = 0;
       GElf_Sym symbol;
-      const char* name =
-          dwfl_module_addrinfo(module, lookup, &offset, &symbol, nullptr, nullptr, nullptr);
+      const char* name = dw->symbol_at(module, lookup, &offset, &symbol, nullptr, nullptr, nullptr);
       if (name != nullptr) {
         frame.name = Demangle(name);
         frame.symbol_start = lookup - offset;
@@ -106,13 +148,12 @@ ResolvedFrame Symbolizer::Resolve(void* return_address) {
       // Only an address inside a compilation unit has a source line; for
       // others the line table would offer the nearest line of some unit.
       Dwarf_Addr bias = 0;
-      Dwfl_Line* line =
-          dwfl_module_addrdie(module, lookup, &bias) != nullptr ? dwfl_module_getsrc(module, lookup) : nullptr;
+      Dwfl_Line* line = dw->unit_at(module, lookup, &bias) != nullptr ? dw->line_at(module, lookup) : nullptr;
       if (line != nullptr) {
         Dwarf_Addr line_address = 0;
         int line_number = 0;
         int column = 0;
-        const char* file = dwfl_lineinfo(line, &line_address, &line_number, &column, nullptr, nullptr);
+        const char* file = dw->line_info(line, &line_address, &line_number, &column, nullptr, nullptr);
         // A line that starts before the enclosing function, or after the
         // address, belongs to other code.
         bool inside = line_address <= lookup && (frame.symbol_start == 0 || line_address >= frame.symbol_start);

@@ -19,6 +19,13 @@ WORKED_EXAMPLES = [
 ]
 
 
+def escaped(text):
+    """The JSON string body of `text` as the service must receive it: the
+    two-character escapes, \\u00XX for other control bytes, all else raw."""
+    short = {0x08: b"\\b", 0x09: b"\\t", 0x0A: b"\\n", 0x0C: b"\\f", 0x0D: b"\\r", 0x22: b'\\"', 0x5C: b"\\\\"}
+    return b"".join(short.get(b, b"\\u%04x" % b if b < 0x20 else bytes([b])) for b in text)
+
+
 class Success(E2ETestCase):
     MODES = SERVICE_MODES
 
@@ -53,6 +60,23 @@ class Success(E2ETestCase):
                     [connect] = self.proxy.requests
                     self.assertEqual((connect.method, connect.target), ("CONNECT", f"{self.host}:443"))
                     self.assertIsNone(connect.header("proxy-authorization"))
+
+    def test_large_input_travels_whole_in_one_request(self):
+        # Every ASCII byte and characters of two, three and four bytes, over a
+        # few MiB: no size limit, no "expect" handshake, no chunked upload.
+        unit = bytes(range(0x80)) + "é€\u2028😀".encode()
+        copies = 20000
+        body = b'{"text":"' + escaped(unit) * copies + b'"}'
+        service = self.start_service([code_reply("big")])
+        outcome = self.run_tepsil(unit * copies)
+        self.assertOutcome(outcome, 0, self.link("big"))
+        [request] = service.requests
+        self.assertEqual(len(request.body), len(body))
+        self.assertTrue(request.body == body, "the body differs from the escaped input")
+        if self.http2:
+            self.assertEqual(request.headers, self.expected_h2_headers(len(body)))
+        else:
+            self.assertEqual(request.head, self.expected_h1_head(len(body)))
 
     def test_response_forms(self):
         cases = [

@@ -63,17 +63,23 @@ TEST(BacktraceTest, ShortAndFullFrameForms) {
   EXPECT_EQ(FormatFullFrame(7, unknown), "   7: 0x00007f0000001000 - <unknown>\n");
 }
 
-[[gnu::noinline]] std::vector<void*> CaptureHere() {
+}  // namespace
+
+// Not in the anonymous namespace, so its name is found even from the
+// dynamic symbol table alone.
+[[gnu::noinline]] std::vector<void*> CaptureHereForTest() {
   std::vector<void*> addresses = CapturedBacktrace::CaptureReturnAddresses();
   asm volatile("" ::: "memory");
   return addresses;
 }
 
+namespace {
+
 TEST(BacktraceTest, CaptureStartsAtTheCallerAndResolvesItsName) {
-  std::vector<void*> addresses = CaptureHere();
+  std::vector<void*> addresses = CaptureHereForTest();
   ASSERT_GE(addresses.size(), 2u);
   std::string text = CapturedBacktrace(addresses).Render();
-  EXPECT_EQ(text.rfind("   0: tepsil::(anonymous namespace)::CaptureHere()\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("   0: tepsil::CaptureHereForTest()\n", 0), 0u) << text;
 #if TEPSIL_HAVE_LIBDW
   EXPECT_NE(text.find("             at client/runtime/backtrace_test.cc:"), std::string::npos) << text;
 #endif

@@ -82,7 +82,13 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::fclose(file);
 }
 
-tepsil::Result<void> ProbeMain() {
+}  // namespace
+
+// Outside the anonymous namespace, so that its name is found even from the
+// dynamic symbol table alone.
+namespace probe {
+
+tepsil::Result<void> MainRoutine() {
   if (mode == "ok") {
     tepsil::PrintToStdout("probe ok\n");
   } else if (mode == "error") {
@@ -133,10 +139,10 @@ tepsil::Result<void> ProbeMain() {
   return {};
 }
 
-}  // namespace
+}  // namespace probe
 
 int main(int argc, char** argv) {
   if (argc > 1) mode = argv[1];
   if (argc > 2) argument = argv[2];
-  return tepsil::StartUp(ProbeMain, argc, argv);
+  return tepsil::StartUp(probe::MainRoutine, argc, argv);
 }

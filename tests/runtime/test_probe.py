@@ -50,7 +50,7 @@ class InternalFailureReport(unittest.TestCase):
 
     def test_short_style_runs_from_the_failure_to_the_main_routine(self):
         head_location = location(FAIL_AT)
-        frame = "   0: (anonymous namespace)::ProbeMain()\n"
+        frame = "   0: probe::MainRoutine()\n"
         if SOURCES_KNOWN:
             frame += "             at %s\n" % head_location
         # Any value but "0" and "full", the empty one too, is short; the
@@ -75,14 +75,14 @@ class InternalFailureReport(unittest.TestCase):
         frames = parse_frames(self, stderr[len(head):-1], full=True)
         names = [name for name, _ in frames]
         self.assertTrue(names[0].startswith("tepsil::RaiseInternalFailure("), names)
-        for expected in ["(anonymous namespace)::ProbeMain()",
+        for expected in ["probe::MainRoutine()",
                          "tepsil::BeginShortBacktrace(tepsil::Result<void> (*)())",
                          "tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)"]:
             self.assertIn(expected, names)
-        self.assertLess(names.index("(anonymous namespace)::ProbeMain()"),
+        self.assertLess(names.index("probe::MainRoutine()"),
                         names.index("tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)"))
         if SOURCES_KNOWN:
-            self.assertEqual(frames[names.index("(anonymous namespace)::ProbeMain()")][1], location(FAIL_AT))
+            self.assertEqual(frames[names.index("probe::MainRoutine()")][1], location(FAIL_AT))
 
     def test_a_long_head_is_written_whole_in_pieces(self):
         pid, status, _, stderr = probe_process("fail-long")

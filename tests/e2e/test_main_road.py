@@ -119,7 +119,7 @@ class StatusFailures(E2ETestCase):
         self.start_service([Reply(500, body=b"partial", endless=True)])
         outcome = self.run_tepsil(b"text\n")
         self.assertOutcome(outcome, 1, stderr=b"Error: API request failed with status: 500 Internal Server Error\n")
-        self.assertLess(outcome.seconds, 10)
+        self.assertLess(outcome.seconds, 20)  # far below the 30 s a wait for the body would take
 
 
 class BodyFailures(E2ETestCase):

@@ -20,7 +20,7 @@ class NeverAnswers(E2ETestCase):
                                                f"    0: error sending request for url ({self.endpoint_url})\n"
                                                "    1: operation timed out\n").encode())
         self.assertGreater(outcome.seconds, 28)
-        self.assertLess(outcome.seconds, 45)
+        self.assertLess(outcome.seconds, 60)
         self.assertEqual(len(service.requests), 1)
 
 

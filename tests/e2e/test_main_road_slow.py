@@ -9,16 +9,29 @@ from harness import SERVICE_MODES, E2ETestCase
 from replies import Reply
 
 
+def timed_out(url):
+    return ("Error: Failed to send request to tepsil API\n\n"
+            "Caused by:\n"
+            f"    0: error sending request for url ({url})\n"
+            "    1: operation timed out\n").encode()
+
+
 class NeverAnswers(E2ETestCase):
     MODES = SERVICE_MODES
+
+    def test_server_that_never_starts_tls_times_out(self):
+        # The limit covers the connection and the handshake, not only the answer.
+        service = self.start_service(silent=True)
+        outcome = self.run_tepsil(b"text\n", timeout=90)
+        self.assertOutcome(outcome, 1, stderr=timed_out(self.endpoint_url))
+        self.assertGreater(outcome.seconds, 28)
+        self.assertLess(outcome.seconds, 60)
+        self.assertEqual(service.connection_count, 1)
 
     def test_server_that_never_answers_times_out(self):
         service = self.start_service([Reply(never_answer=True)])
         outcome = self.run_tepsil(b"text\n", timeout=90)
-        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
-                                               "Caused by:\n"
-                                               f"    0: error sending request for url ({self.endpoint_url})\n"
-                                               "    1: operation timed out\n").encode())
+        self.assertOutcome(outcome, 1, stderr=timed_out(self.endpoint_url))
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 60)
         self.assertEqual(len(service.requests), 1)

@@ -4,9 +4,10 @@
 answer, over every hop, and a fresh one for the body.  Only outcomes are
 asserted, with a generous window around the limit."""
 
+import socket
 import unittest
 
-from harness import SERVICE_MODES, E2ETestCase
+from harness import SERVICE_MODES, E2ETestCase, modes
 from replies import Reply, code_reply
 
 
@@ -40,6 +41,24 @@ class TimeLimits(E2ETestCase):
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 38)
         self.assertEqual(len(service.requests), 2)
+
+
+    @modes("direct-h1")
+    def test_releasing_the_client_waits_for_a_hanging_lookup(self):
+        # Inside the namespace a name server on loopback that never answers,
+        # and the resolver told to try twice for 20 s: the lookup of the
+        # redirect's host outlasts the 30-second limit, and the report comes
+        # only once it has ended.
+        silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        silent.bind(("127.0.0.1", 53))
+        self.addCleanup(silent.close)
+        self.start_service([Reply(302, headers=[("location", "https://hanging.example/x")])])
+        outcome = self.run_tepsil(b"text\n", env={"RES_OPTIONS": "timeout:20 attempts:2"}, timeout=120)
+        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
+                                               "Caused by:\n"
+                                               f"    0: error sending request for url ({self.endpoint_url})\n"
+                                               "    1: operation timed out\n").encode())
+        self.assertGreater(outcome.seconds, 38)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,11 @@
 #include "client/runtime/internal_failure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "client/runtime/backtrace.h"
@@ -62,19 +65,26 @@ DecimalText Decimal(long value) {
   return text;
 }
 
-// Writes the head straight to standard error, piece by piece, for a head
-// too long for the buffer.
-void WriteHeadInPieces(std::string_view thread_name, long thread_id, std::string_view text,
-                       const std::source_location& where) {
-  DecimalText id = Decimal(thread_id), line = Decimal(where.line()), column = Decimal(where.column());
-  const std::string_view pieces[] = {
-      "\nthread '", thread_name, "' (", id.view(), ") panicked at ", where.file_name(), ":", line.view(),
-      ":", column.view(), ":\n", text, "\n",
-  };
-  for (std::string_view piece : pieces) {
-    if (WriteAll(kStderr, piece) != 0) return;
-  }
-}
+// The head of a report as the pieces it is made of.
+class HeadPieces {
+ public:
+  HeadPieces(std::string_view thread_name, long thread_id, std::string_view text, const std::source_location& where)
+      : id_(Decimal(thread_id)),
+        line_(Decimal(where.line())),
+        column_(Decimal(where.column())),
+        pieces_{"\nthread '", thread_name, "' (", id_.view(), ") panicked at ", where.file_name(), ":",
+                line_.view(), ":", column_.view(), ":\n", text, "\n"} {}
+  // The pieces point into the object itself.
+  HeadPieces(const HeadPieces&) = delete;
+  HeadPieces& operator=(const HeadPieces&) = delete;
+
+  const std::string_view* begin() const { return std::begin(pieces_); }
+  const std::string_view* end() const { return std::end(pieces_); }
+
+ private:
+  DecimalText id_, line_, column_;
+  std::string_view pieces_[13];
+};
 
 void WriteStackBacktrace(FailureReportStyle style, const std::vector<void*>& addresses) {
   Symbolizer symbolizer;
@@ -115,13 +125,8 @@ FailureReportStyle FailureReportStyleFromValue(const char* value) {
 std::optional<std::size_t> FormatFailureHead(char (&buffer)[kFailureHeadCapacity], std::string_view thread_name,
                                              long thread_id, std::string_view text,
                                              const std::source_location& where) {
-  DecimalText id = Decimal(thread_id), line = Decimal(where.line()), column = Decimal(where.column());
-  const std::string_view pieces[] = {
-      "\nthread '", thread_name, "' (", id.view(), ") panicked at ", where.file_name(), ":", line.view(),
-      ":", column.view(), ":\n", text, "\n",
-  };
   std::size_t length = 0;
-  for (std::string_view piece : pieces) {
+  for (std::string_view piece : HeadPieces(thread_name, thread_id, text, where)) {
     if (piece.size() > kFailureHeadCapacity - length) return std::nullopt;
     std::memcpy(buffer + length, piece.data(), piece.size());
     length += piece.size();
@@ -172,7 +177,10 @@ void RaiseInternalFailure(std::string_view text, std::source_location where) {
     if (std::optional<std::size_t> length = FormatFailureHead(head, name.text, thread_id, text, where)) {
       WriteAll(kStderr, std::string_view(head, *length));
     } else {
-      WriteHeadInPieces(name.text, thread_id, text, where);
+      // Too long for the buffer: straight out, each piece as it comes.
+      for (std::string_view piece : HeadPieces(name.text, thread_id, text, where)) {
+        if (WriteAll(kStderr, piece) != 0) break;
+      }
     }
     if (style == FailureReportStyle::kOff) {
       if (first_failure_mark.exchange(false)) WriteAll(kStderr, kBacktraceNote);

@@ -3,7 +3,9 @@
 #include "client/http/client.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,9 +53,10 @@ std::string GetHead(const ScriptedServer& server, const std::string& path) {
 }
 
 TEST(ClientTest, SendsExactlyTheHeadAndBodyAndReadsTheAnswer) {
-  // The large body would make libcurl ask "Expect: 100-continue".
-  for (std::size_t size : {kJson.size(), std::size_t{3} << 20}) {
-    std::string body = size == kJson.size() ? kJson : std::string(size, 'x');
+  // An empty body must not make libcurl read standard input; a large one
+  // would make it ask "Expect: 100-continue".
+  for (const std::string& body : {std::string(), kJson, std::string(std::size_t{3} << 20, 'x')}) {
+    const std::size_t size = body.size();
     ScriptedServer server({{.bytes = ScriptedServer::Answer(201, "{\"code\":\"abc\"}")}});
     Client client = MakeClient();
     Result<Response> sent = client.Send(Post(server.Url("/api/tepsil"), body));
@@ -324,6 +327,48 @@ TEST(ClientTest, AnAbandonedRequestLeavesTheClientUsable) {
   Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
   ASSERT_TRUE(sent.ok());
   EXPECT_EQ(sent.value().status(), 200);
+}
+
+// The descriptor of this process's TCP socket bound to local `port`, or -1.
+int SocketWithLocalPort(int port) {
+  DIR* fds = opendir("/proc/self/fd");
+  int found = -1;
+  while (dirent* entry = readdir(fds)) {
+    int fd = std::atoi(entry->d_name);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (fd > 2 && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+      found = fd;
+  }
+  closedir(fds);
+  return found;
+}
+
+TEST(ClientTest, ConnectionsCarryTheTcpSettings) {
+  ScriptedServer server({{.bytes = ScriptedServer::Answer(200, "ok")}});
+  Client client = MakeClient();
+  Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+  ASSERT_TRUE(sent.ok());
+  ASSERT_EQ(server.peer_ports().size(), 1u);
+  int fd = SocketWithLocalPort(server.peer_ports()[0]);
+  ASSERT_GE(fd, 0);
+  struct Option {
+    int level;
+    int name;
+    const char* what;
+    int value;
+  } options[] = {
+      {IPPROTO_TCP, TCP_NODELAY, "TCP_NODELAY", 1},      {SOL_SOCKET, SO_KEEPALIVE, "SO_KEEPALIVE", 1},
+      {IPPROTO_TCP, TCP_KEEPIDLE, "TCP_KEEPIDLE", 15},   {IPPROTO_TCP, TCP_KEEPINTVL, "TCP_KEEPINTVL", 15},
+      {IPPROTO_TCP, TCP_KEEPCNT, "TCP_KEEPCNT", 3},      {IPPROTO_TCP, TCP_USER_TIMEOUT, "TCP_USER_TIMEOUT", 30000},
+  };
+  for (const Option& option : options) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    ASSERT_EQ(getsockopt(fd, option.level, option.name, &value, &length), 0) << option.what;
+    EXPECT_EQ(value, option.value) << option.what;
+  }
 }
 
 TEST(ClientTest, UnusableUrlsFailAtSend) {

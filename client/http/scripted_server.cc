@@ -68,6 +68,11 @@ std::vector<std::string> ScriptedServer::requests() const {
   return requests_;
 }
 
+std::vector<int> ScriptedServer::peer_ports() const {
+  std::lock_guard lock(mutex_);
+  return peer_ports_;
+}
+
 std::string ScriptedServer::Answer(int status, const std::string& body, const std::string& extra) {
   return "HTTP/1.1 " + std::to_string(status) + " X\r\ncontent-length: " + std::to_string(body.size()) + "\r\n" +
          extra + "\r\n" + body;
@@ -82,8 +87,14 @@ void ScriptedServer::Accept() {
   while (!stopping_) {
     pollfd ready{listener_, POLLIN, 0};
     if (poll(&ready, 1, 20) <= 0) continue;
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    {
+      std::lock_guard lock(mutex_);
+      peer_ports_.push_back(ntohs(peer.sin_port));
+    }
     ++connections_;
     threads_.emplace_back([this, fd] {
       Serve(fd);

@@ -37,6 +37,8 @@ class ScriptedServer {
   // Each request's head and body, exactly as received.
   std::vector<std::string> requests() const;
   int connections() const { return connections_.load(); }
+  // The client-side port of each connection, in order of arrival.
+  std::vector<int> peer_ports() const;
 
   // A "HTTP/1.1 <status>" reply with a content-length and `extra` header
   // lines (each ending in CRLF).
@@ -55,6 +57,7 @@ class ScriptedServer {
   mutable std::mutex mutex_;
   std::condition_variable stop_signal_;
   std::vector<std::string> requests_;
+  std::vector<int> peer_ports_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;
 };

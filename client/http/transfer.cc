@@ -82,7 +82,9 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
       Set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (body_size) {
-      Set(easy, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
+      // Never null: libcurl would then read the body from standard input.
+      const char* data = request.body && request.body->data() ? request.body->data() : "";
+      Set(easy, CURLOPT_POSTFIELDS, data);
       Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*body_size));
     }
   }

@@ -1,6 +1,7 @@
 #include "client/runtime/run.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 #include <unistd.h>

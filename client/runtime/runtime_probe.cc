@@ -128,7 +128,13 @@ tepsil::Result<void> MainRoutine() {
     LimitAddressSpace();
     tepsil::ByteBuffer buffer(1u << 30);
   } else if (mode == "describe-fds") {
-    WriteFile(argument, DescribeStandardDescriptors());
+    // To standard output when no file is named: that needs no descriptor
+    // beyond the standard ones.
+    if (argument.empty()) {
+      tepsil::PrintToStdout(DescribeStandardDescriptors());
+    } else {
+      WriteFile(argument, DescribeStandardDescriptors());
+    }
   } else if (mode == "describe-sigpipe") {
     struct sigaction action;
     sigaction(SIGPIPE, nullptr, &action);

@@ -67,6 +67,14 @@ class BrokenStandardError(unittest.TestCase):
         result = shell('exec "$T" </dev/null >&-')
         self.assertEqual((result.returncode, result.stderr), (1, EMPTY_REPORT))
 
+    def test_full_device_keeps_the_status(self):
+        descriptor = os.open("/dev/full", os.O_WRONLY)
+        try:
+            result = run([BINARY], input=b"", stderr=descriptor)
+        finally:
+            os.close(descriptor)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+
     def test_reader_gone_is_status_1_not_sigpipe(self):
         # The child starts with SIGPIPE at its default (subprocess restores
         # it), so only the program's own start-up can make the write fail

@@ -6,6 +6,7 @@ standard descriptors."""
 
 import os
 import re
+import resource
 import signal
 import subprocess
 import tempfile
@@ -129,6 +130,27 @@ class InternalFailureReport(unittest.TestCase):
         self.assertTrue(stderr.startswith(first + OFF_NOTE + second), stderr)
         parse_frames(self, stderr[len(first + OFF_NOTE + second):-1], full=True)
 
+    def test_an_unwritable_report_keeps_status_101(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        targets = [("pipe without reader", write_end), ("full device", "/dev/full")]
+        try:
+            for what, target in targets:
+                with self.subTest(target=what):
+                    descriptor = os.open(target, os.O_WRONLY) if isinstance(target, str) else target
+                    try:
+                        result = subprocess.run([PROBE, "fail"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                                stderr=descriptor, env=clean_environment(), timeout=60)
+                    finally:
+                        if descriptor != write_end:
+                            os.close(descriptor)
+                    self.assertEqual((result.returncode, result.stdout), (101, b""))
+        finally:
+            os.close(write_end)
+        closed = subprocess.run(["/bin/bash", "-c", 'exec "$P" fail 2>&-'], env=dict(clean_environment(), P=PROBE),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((closed.returncode, closed.stdout, closed.stderr), (101, b"", b""))
+
     def test_the_exit_step_writes_what_the_buffer_still_holds(self):
         result = probe("print-then-fail")
         self.assertEqual(result.returncode, 101)
@@ -196,6 +218,31 @@ class StartUp(unittest.TestCase):
         for redirections, expected in cases:
             with self.subTest(redirections=redirections):
                 self.assertEqual(self.describe(redirections), expected)
+
+    @staticmethod
+    def run_with_two_descriptors_at_most(*closed):
+        """Runs the probe's descriptor description with the descriptors
+        `closed` closed and room for only two descriptors."""
+        def limit():
+            for descriptor in closed:
+                os.close(descriptor)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (2, 2))
+        return subprocess.run([PROBE, "describe-fds"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=clean_environment(), preexec_fn=limit, timeout=60)
+
+    def test_descriptors_are_tested_one_by_one_when_poll_cannot_run(self):
+        # poll refuses three descriptors when only two are allowed (EINVAL);
+        # the dynamic loader still has the closed one to load libraries
+        # through.
+        result = self.run_with_two_descriptors_at_most(0)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"0:null-rw 1:other 2:other\n", b""))
+
+    def test_a_descriptor_that_cannot_be_reopened_aborts_silently(self):
+        # Descriptor 0 is reopened; 2 is past the limit of two, so neither
+        # duplicating 0 nor opening again can give it back.
+        result = self.run_with_two_descriptors_at_most(0, 2)
+        self.assertEqual(result.returncode, -signal.SIGABRT)
+        self.assertEqual(result.stdout, b"")
 
     def test_sigpipe_is_ignored_whatever_it_was(self):
         with tempfile.TemporaryDirectory() as directory:

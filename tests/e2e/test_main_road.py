@@ -86,6 +86,7 @@ class Success(E2ETestCase):
             ("escapes", Reply(body=b'{"code":"\\u00e9\\/z"}'), "é/z".encode()),
             ("empty code", code_reply(""), b""),
             ("code holding a line feed", code_reply("a\nb"), b"a\nb"),
+            ("code longer than any line buffer", code_reply("c" * 3000), b"c" * 3000),
             ("201 with any content type", Reply(201, headers=[("content-type", "text/html")],
                                                 body=b'{"code":"x4"}'), b"x4"),
         ]

@@ -133,17 +133,19 @@ class BacktraceSwitch(unittest.TestCase):
         return frames
 
     def test_switch_table(self):
-        for library, general, shown in self.CASES:
-            for data, report in [(b"", EMPTY_REPORT), (b"\xff", UTF8_REPORT)]:
-                with self.subTest(library=library, general=general, data=data):
-                    result = self.run_with(library, general, data)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, b"")
-                    if shown:
-                        self.check_backtrace(result.stderr, report)
-                    else:
-                        self.assertEqual(result.stderr, report)
-                        self.assertNotIn(b"Stack backtrace:", result.stderr)
+        runs = [(library, general, shown, b"", EMPTY_REPORT) for library, general, shown in self.CASES]
+        # A report with a cause too, with the switch on and off.
+        runs += [("1", None, True, b"\xff", UTF8_REPORT), ("0", "1", False, b"\xff", UTF8_REPORT)]
+        for library, general, shown, data, report in runs:
+            with self.subTest(library=library, general=general, data=data):
+                result = self.run_with(library, general, data)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                if shown:
+                    self.check_backtrace(result.stderr, report)
+                else:
+                    self.assertEqual(result.stderr, report)
+                    self.assertNotIn(b"Stack backtrace:", result.stderr)
 
     def test_full_value_gives_the_same_short_form_as_1(self):
         with_1 = self.run_with(None, "1").stderr

@@ -3,6 +3,7 @@
 #ifndef TEPSIL_CLIENT_JSON_STRING_SCAN_H_
 #define TEPSIL_CLIENT_JSON_STRING_SCAN_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,7 +40,8 @@ inline std::size_t FindEndOfPlainStretch(std::string_view text, std::size_t from
     i += 16;
   }
 #endif
-  while (length - i >= 8) {
+  // The first stop is the lowest flagged byte of a word only in little-endian order.
+  while (std::endian::native == std::endian::little && length - i >= 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);
     constexpr uint64_t kOnes = 0x0101010101010101ULL;

@@ -39,7 +39,9 @@ class Redirects(E2ETestCase):
         cases = [(301, "GET", b""), (302, "GET", b""), (303, "GET", b""), (307, "POST", BODY), (308, "POST", BODY)]
         for status, method, body in cases:
             with self.subTest(status=status):
-                service = self.start_service([Reply(status, headers=[("location", "/next")]), code_reply("c1")])
+                # The cookie must not come back: the client keeps none.
+                service = self.start_service([Reply(status, headers=[("location", "/next"), ("set-cookie", "k=v")]),
+                                              code_reply("c1")])
                 self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link("c1"))
                 first, second = service.requests
                 self.assertEqual(self.received(second), self.expected_request(method, "/next", body))

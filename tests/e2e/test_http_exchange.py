@@ -33,6 +33,16 @@ class Exchange(E2ETestCase):
         self.start_service([Reply(body=chunks)])
         self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link(code))
 
+    def test_a_large_request_goes_out_whole(self):
+        # Over HTTP/1.1 without "Expect: 100-continue"; over HTTP/2 through
+        # flow control.
+        text = b"t" * (5 << 20)
+        service = self.start_service([code_reply("big")])
+        self.assertOutcome(self.run_tepsil(text), 0, self.link("big"))
+        [request] = service.requests
+        self.assertEqual(request.body, b'{"text":"' + text + b'"}')
+        self.assertIsNone(request.header("expect"))
+
     def test_answers_cut_off(self):
         # (reply, the step that fails, its causes)
         if self.http2:

@@ -59,6 +59,9 @@ def failure_head(thread, thread_id, location, text):
     return "\nthread '%s' (%d) panicked at %s:\n%s\n" % (thread, thread_id, location, text)
 
 
+# The compiler may move a function's unlikely paths into a part of their own,
+# which is named as a clone of the function.
+_CLONE_SUFFIX = re.compile(r" \[clone \.[A-Za-z0-9_.]+\]$")
 _SHORT_FRAME = re.compile(r"^ {0,3}(\d+): (.+)$")
 _SOURCE_LINE = re.compile(r"^ {13}at (\S+):(\d+):(\d+)$")
 
@@ -66,7 +69,8 @@ _SOURCE_LINE = re.compile(r"^ {13}at (\S+):(\d+):(\d+)$")
 def parse_frames(test, text, full=False):
     """Checks that `text` is a run of well-formed frame lines, numbered from
     0 without gaps (or with gaps explained by omission lines), each followed
-    by at most one source line; returns [(name, source or None)]."""
+    by at most one source line; returns [(name, source or None)], names
+    without the compiler's clone suffixes."""
     frames = []
     expected_index = 0
     frame_pattern = re.compile(r"^ {0,3}(\d+): 0x[0-9a-f]{16} - (.+)$") if full else _SHORT_FRAME
@@ -76,7 +80,7 @@ def parse_frames(test, text, full=False):
         if frame:
             test.assertEqual(int(frame.group(1)), expected_index, text)
             expected_index += 1
-            frames.append([frame.group(2), None])
+            frames.append([_CLONE_SUFFIX.sub("", frame.group(2)), None])
             continue
         source = _SOURCE_LINE.match(line)
         if source:

@@ -51,9 +51,9 @@ class InternalFailureReport(unittest.TestCase):
 
     def test_short_style_runs_from_the_failure_to_the_main_routine(self):
         head_location = location(FAIL_AT)
-        frame = "   0: probe::MainRoutine()\n"
+        frame = r"   0: probe::MainRoutine\(\)( \[clone \.cold\])?\n"
         if SOURCES_KNOWN:
-            frame += "             at %s\n" % head_location
+            frame += re.escape("             at %s\n" % head_location)
         # Any value but "0" and "full", the empty one too, is short; the
         # library variable plays no part.
         for backtrace, library in [("1", None), ("", None), ("yes", "0"), ("FULL", None)]:
@@ -63,9 +63,9 @@ class InternalFailureReport(unittest.TestCase):
                                            stderr=subprocess.PIPE, env=env)
                 stdout, stderr = process.communicate(timeout=60)
                 self.assertEqual(process.returncode, 101)
-                self.assertEqual(stderr.decode(),
-                                 failure_head("main", process.pid, head_location, "probe internal failure")
-                                 + "stack backtrace:\n" + frame + SHORT_NOTE)
+                head = failure_head("main", process.pid, head_location, "probe internal failure")
+                self.assertRegex(stderr.decode(),
+                                 r"\A" + re.escape(head + "stack backtrace:\n") + frame + re.escape(SHORT_NOTE) + r"\Z")
 
     def test_full_style_lists_every_frame_with_its_address(self):
         pid, status, _, stderr = probe_process("fail", backtrace="full")

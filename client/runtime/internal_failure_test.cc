@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 namespace tepsil {
@@ -91,10 +94,48 @@ TEST(InternalFailureTest, ShortBacktraceOmissionLines) {
   EXPECT_EQ(RenderShortBacktrace({}, 1, 0x9000), "");
 }
 
-TEST(InternalFailureTest, RaiseThrowsAndCountsAsHandlingWhileAlive) {
-  // The report goes to standard error; here only the unwinding is checked.
-  EXPECT_THROW(RaiseInternalFailure("unit test failure"), InternalFailure);
-}
+// Standard error sent to a file while it lives.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
+  ~CapturedStandardError() {
+    Restore();
+    std::fclose(file_);
+  }
+  std::string Take() {
+    Restore();
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
 
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_;
+};
+
+TEST(InternalFailureTest, RaiseWritesTheHeadThenThrows) {
+  CapturedStandardError standard_error;
+  std::source_location where;
+  try {
+    where = std::source_location::current();
+    RaiseInternalFailure("unit test failure", where);
+    ADD_FAILURE() << "no throw";
+  } catch (const InternalFailure&) {
+  }
+  std::string expected = "\nthread 'main' (" + std::to_string(getpid()) + ") panicked at " + where.file_name() +
+                         ":" + std::to_string(where.line()) + ":" + std::to_string(where.column()) +
+                         ":\nunit test failure\n";
+  // What follows the head depends on the process's style and on whether
+  // the note was already given.
+  EXPECT_EQ(standard_error.Take().substr(0, expected.size()), expected);
+}
 }  // namespace
 }  // namespace tepsil

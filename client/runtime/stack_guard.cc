@@ -1,12 +1,14 @@
 #include "client/runtime/stack_guard.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "client/runtime/thread_identity.h"
@@ -15,16 +17,66 @@
 namespace tepsil {
 namespace {
 
-// Faults at addresses in [guard_low, guard_high) on the main thread are
-// overflows: the kernel refuses to grow the stack past its limit, and the
-// access that found out lies within a frame below the stack's lowest
-// address.  The range reaches as far below as the kernel keeps free under
-// a growing stack.
-std::uintptr_t guard_low = 0;
-std::uintptr_t guard_high = 0;
+// The main thread's stack is the mapping the kernel names "[stack]"; it
+// grows down on demand until its size limit or a neighbouring mapping stops
+// it, and the access that finds it cannot grow faults just below its lowest
+// address, within the gap the kernel keeps free under it.  Where that lowest
+// address is, is only looked up when a fault comes, so a run that never
+// faults pays nothing for it.
 pid_t main_thread_id = 0;
 
-constexpr std::size_t kGapBelowStack = 1 << 20;
+constexpr std::uintptr_t kGapBelowStack = 1 << 20;
+
+// The lowest address of the "[stack]" mapping, from /proc/self/maps read
+// with plain system calls, since this runs in a signal handler; 0 when it
+// cannot be found.
+std::uintptr_t StackMappingStart() {
+  int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  constexpr std::string_view kStackName = "[stack]";
+  std::uintptr_t found = 0;
+  std::uintptr_t line_start = 0;  // the first address on the current line
+  bool in_start = true;           // still reading that address's digits
+  char tail[kStackName.size()] = {};  // the line's last characters so far
+  std::size_t tail_length = 0;
+  char chunk[4096];
+  ssize_t count;
+  while (found == 0 && (count = read(fd, chunk, sizeof chunk)) != 0) {
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+      char c = chunk[i];
+      if (c == '\n') {
+        if (tail_length == kStackName.size() && std::string_view(tail, tail_length) == kStackName) {
+          found = line_start;
+          break;
+        }
+        line_start = 0;
+        in_start = true;
+        tail_length = 0;
+        continue;
+      }
+      if (in_start) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit >= 0) {
+          line_start = line_start * 16 + static_cast<std::uintptr_t>(digit);
+        } else {
+          in_start = false;
+        }
+      }
+      if (tail_length < kStackName.size()) {
+        tail[tail_length++] = c;
+      } else {
+        std::memmove(tail, tail + 1, kStackName.size() - 1);
+        tail[kStackName.size() - 1] = c;
+      }
+    }
+  }
+  close(fd);
+  return found;
+}
 
 void WriteOverflowMessage(pid_t thread_id) {
   char digits[24];
@@ -48,27 +100,21 @@ void WriteOverflowMessage(pid_t thread_id) {
 }
 
 void OnFault(int signal_number, siginfo_t* info, void*) {
+  int saved_errno = errno;  // the faulting code may run on
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   pid_t thread_id = gettid();
-  if (thread_id == main_thread_id && address >= guard_low && address < guard_high) {
-    WriteOverflowMessage(thread_id);
-    std::abort();
+  if (thread_id == main_thread_id) {
+    std::uintptr_t stack_start = StackMappingStart();
+    if (stack_start != 0 && address < stack_start && stack_start - address <= kGapBelowStack) {
+      WriteOverflowMessage(thread_id);
+      std::abort();
+    }
   }
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(signal_number, &default_action, nullptr);
-}
-
-// Where the calling thread's stack ends below; 0 when unknown.
-std::uintptr_t StackLowestAddress() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  void* lowest = nullptr;
-  std::size_t size = 0;
-  int got = pthread_attr_getstack(&attributes, &lowest, &size);
-  pthread_attr_destroy(&attributes);
-  return got == 0 ? reinterpret_cast<std::uintptr_t>(lowest) : 0;
+  errno = saved_errno;
 }
 
 // An alternate signal stack, so the handler can run when the thread's own
@@ -112,11 +158,6 @@ void InstallMainThreadStackGuard() noexcept {
   }
   if (!any) return;
 
-  std::uintptr_t lowest = StackLowestAddress();
-  if (lowest != 0) {
-    guard_low = lowest > kGapBelowStack ? lowest - kGapBelowStack : 0;
-    guard_high = lowest;
-  }
   main_thread_id = gettid();
   if (!InstallAlternateStack()) return;
 

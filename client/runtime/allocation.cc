@@ -28,7 +28,17 @@ void FatalAllocationFailure(std::size_t bytes) noexcept {
 
 }  // namespace tepsil
 
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer brings operators of its own, which check what ours
+// would hide.
+#if defined(__SANITIZE_ADDRESS__)
+#define TEPSIL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEPSIL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if !defined(TEPSIL_ADDRESS_SANITIZER)
 
 namespace {
 
@@ -94,4 +104,4 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
 
-#endif  // !defined(__SANITIZE_ADDRESS__)
+#endif  // !defined(TEPSIL_ADDRESS_SANITIZER)

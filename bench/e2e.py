@@ -1,0 +1,387 @@
+#!/usr/bin/python3
+"""End-to-end benchmark: tepsil against what a user would otherwise type.
+
+    bench/e2e.py [--quick] [--build-dir DIR] [--no-build]
+
+Three ways of posting the same standard input to the service's create
+endpoint, each timed from start to exit, run by run:
+
+  tepsil        tepsil < input
+  curl          curl posting the JSON body prepared beforehand, with the
+                headers tepsil sends (the tighter bound: the escaping and
+                the UTF-8 check were done for free)
+  jq + curl     jq -Rs '{text: .}' < input | curl ... --data-binary @-
+
+for inputs of 1 KiB, 1 MiB and 64 MiB, over HTTP/1.1 and HTTP/2, through a
+CONNECT proxy on 127.0.0.1 and directly.  Everything runs inside a private
+network namespace (unshare --net --mount, so root is needed) whose
+/etc/hosts maps the origin's host to 127.0.0.1: no name lookup can leave
+it.  The service (bench/service.py) answers each body with a digest of
+what it received, and every run's answer is checked against the body that
+command should have sent.
+
+Each round runs the three commands once, in an order that rotates, so the
+ratios are taken pair by pair within a round; the table shows medians of
+wall times, of those ratios and of peak resident memory (the kernel's
+maximum RSS of each process, from /usr/bin/time; for jq + curl the two
+peaks added, as the two run side by side).  The table is printed and written to bench/results.md.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import report
+
+HOST = "tepsil.example"
+URL = f"https://{HOST}/api/tepsil"
+LINK_PREFIX = f"https://{HOST}/".encode()
+IN_NAMESPACE = "TEPSIL_BENCH_IN_NAMESPACE"
+CURL = "/usr/bin/curl"
+TIME = "/usr/bin/time"
+JQ = "/usr/bin/jq"
+PYTHON = "/usr/bin/python3"  # Debian's, which has the h2 module
+
+SIZES = (("1 KiB", 1 << 10), ("1 MiB", 1 << 20), ("64 MiB", 64 << 20))
+MODES = ("proxy-h1", "proxy-h2", "direct-h1", "direct-h2")
+COMMANDS = ("tepsil", "curl", "jq + curl")
+
+# Goals, each a ratio within one run: tepsil's wall time over the other's.
+WALL_TARGETS = {
+    ("jq + curl", "1 KiB"): 1.0, ("jq + curl", "1 MiB"): 0.5, ("jq + curl", "64 MiB"): 0.5,
+    ("curl", "1 KiB"): 1.05, ("curl", "64 MiB"): 1.15,
+}
+
+
+def memory_target_mib(size):
+    """The most tepsil may hold at once for an input of `size` bytes."""
+    return 2.2 * size / (1 << 20) + 16
+
+
+# --- inputs ----------------------------------------------------------------------
+
+_PROSE = ("the of and a to in is you that it was for on are as with they at be this have from or one "
+          "had by word but not what all were we when your can said there use an each which she do how "
+          "their if will up other about out many then them these so some her would make like him into "
+          "time has look two more write go see number no way could people my than first water been").split()
+_FOREIGN = ("café", "naïve", "Ångström", "αλήθεια", "привет", "東京", "日本語", "한국어", "😀", "🚀")
+_CODE = (
+    'if (name == "") return "unknown";',
+    'printf("%s: %d\\n", path, count);',
+    'const char* dir = "C:\\\\Users\\\\build";',
+    "for (int i = 0; i < n; ++i) {",
+    "}",
+    'std::cerr << "error: \\"" << file << "\\"\\n";',
+    "return {\"key\": \"value\", \"n\": 3};",
+)
+
+
+def make_text(size, seed):
+    """About what people paste: paragraphs of prose with a few words from
+    beyond ASCII, and tab-indented code; exactly `size` bytes of UTF-8."""
+    rng = random.Random(seed)
+    parts, length = [], 0
+    while length < size:
+        if rng.random() < 0.3:
+            block = "\n".join("\t" * rng.randrange(3) + rng.choice(_CODE) for _ in range(rng.randrange(3, 12)))
+        else:
+            words = [rng.choice(_FOREIGN) if rng.random() < 0.03 else rng.choice(_PROSE)
+                     for _ in range(rng.randrange(20, 120))]
+            lines, line = [], []
+            for word in words:
+                line.append(word)
+                if sum(len(w) + 1 for w in line) > 72:
+                    lines.append(" ".join(line))
+                    line = []
+            lines.append(" ".join(line) + ".")
+            block = "\n".join(lines)
+        piece = (block + "\n\n").encode()
+        parts.append(piece)
+        length += len(piece)
+    data = b"".join(parts)[:size]
+    while True:  # do not cut a character in two
+        try:
+            data.decode("utf-8")
+            return data
+        except UnicodeDecodeError:
+            data = data[:-1] + b" "
+
+
+def prepare_inputs(directory):
+    """Writes each input, its JSON body and what jq makes of it; returns
+    {size name: (input path, body path, {command: expected code})}."""
+    inputs = {}
+    for name, size in SIZES:
+        text = make_text(size, seed=size)
+        input_path = os.path.join(directory, f"input-{size}.txt")
+        body_path = os.path.join(directory, f"body-{size}.json")
+        with open(input_path, "wb") as f:
+            f.write(text)
+        body = json.dumps({"text": text.decode()}, ensure_ascii=False, separators=(",", ":")).encode()
+        with open(body_path, "wb") as f:
+            f.write(body)
+        with open(input_path, "rb") as f:
+            jq_body = subprocess.run([JQ, "-Rs", "{text: .}"], stdin=f, capture_output=True, check=True).stdout
+
+        def code(data):
+            return hashlib.sha256(data).hexdigest()[:16].encode()
+
+        inputs[name] = (input_path, body_path, {"tepsil": code(body), "curl": code(body), "jq + curl": code(jq_body)})
+    return inputs
+
+
+# --- the private network ------------------------------------------------------------
+
+def enter_namespace(arguments):
+    """Re-executes this script in a private network and mount namespace."""
+    if os.geteuid() != 0:
+        sys.exit("e2e.py needs root for unshare --net --mount")
+    environment = dict(os.environ, **{IN_NAMESPACE: "1"})
+    command = ["unshare", "--net", "--mount", "--", PYTHON, os.path.abspath(__file__), *arguments]
+    sys.exit(subprocess.run(command, env=environment).returncode)
+
+
+def set_up_namespace(directory):
+    """Loopback up; the origin's host on 127.0.0.1; any other name lookup
+    sent to a loopback address where nothing answers."""
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    files = {
+        "/etc/hosts": f"127.0.0.1\tlocalhost\n::1\tlocalhost\n127.0.0.1\t{HOST}\n",
+        "/etc/resolv.conf": "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n",
+        "/etc/nsswitch.conf": "hosts: files dns\n",
+    }
+    for target, content in files.items():
+        source = os.path.join(directory, os.path.basename(target))
+        with open(source, "w", encoding="ascii") as f:
+            f.write(content)
+        subprocess.run(["mount", "--bind", source, target], check=True)
+
+
+def make_certificates(directory):
+    """A throw-away CA and a certificate for HOST signed by it."""
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], cwd=directory, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=Benchmark CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-new", *curve, "-keyout", "origin.key", "-out", "origin.csr", "-subj", f"/CN={HOST}")
+    with open(os.path.join(directory, "origin.ext"), "w", encoding="ascii") as f:
+        f.write(f"subjectAltName=DNS:{HOST}\nbasicConstraints=critical,CA:FALSE\n"
+                "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "origin.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "1",
+            "-days", "1", "-extfile", "origin.ext", "-out", "origin.pem")
+    return tuple(os.path.join(directory, name) for name in ("ca.pem", "origin.pem", "origin.key"))
+
+
+class Background:
+    """A bench/service.py process, stopped on exit; `port` is where it listens."""
+
+    def __init__(self, *arguments):
+        self.process = subprocess.Popen([PYTHON, os.path.join(report.HERE, "service.py"), *arguments],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2 or line[0] != "ready":
+            self.stop()
+            raise RuntimeError(f"service.py {arguments[0]} did not start")
+        self.port = int(line[1])
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# --- one run ---------------------------------------------------------------------
+
+class Run:
+    def __init__(self, seconds, peak_kib, output):
+        self.seconds = seconds
+        self.peak_kib = peak_kib
+        self.output = output
+
+
+def _measured(command, peak_file):
+    """`command` run under /usr/bin/time, which writes its peak RSS in KiB
+    to `peak_file`.  Measured from this script, a child's peak would start
+    at the script's own, which the child inherits at fork."""
+    return [TIME, "-f", "%M", "-o", peak_file, *command]
+
+
+def _peak_kib(peak_file):
+    with open(peak_file, encoding="ascii") as f:
+        return int(f.read().split()[-1])
+
+
+def run_command(command, setting, input_path, body_path, scratch):
+    """Runs `command` once on `input_path`; fails loudly unless it succeeds."""
+    curl = [CURL, "-q", "-sS", *setting["curl"], "--url", URL]
+    environment = {"PATH": "/usr/bin:/bin"}
+    peaks = [os.path.join(scratch, "peak-1"), os.path.join(scratch, "peak-2")]
+    with open(input_path, "rb") as stdin:
+        started = time.perf_counter()
+        if command == "tepsil":
+            processes = [subprocess.Popen(_measured([setting["tepsil"]], peaks[0]), stdin=stdin,
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          env=dict(environment, **setting["tepsil_env"]))]
+        elif command == "curl":
+            processes = [subprocess.Popen(_measured(curl + ["-H", "content-type: application/json",
+                                                            "-H", "accept: */*", "-H", "User-Agent:", "-H", "Expect:",
+                                                            "--data-binary", "@" + body_path], peaks[0]),
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, env=environment)]
+        else:
+            jq = subprocess.Popen(_measured([JQ, "-Rs", "{text: .}"], peaks[0]), stdin=stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+            poster = subprocess.Popen(_measured(curl + ["-H", "content-type: application/json",
+                                                        "--data-binary", "@-"], peaks[1]),
+                                      stdin=jq.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env=environment)
+            jq.stdout.close()
+            processes = [jq, poster]
+        output = processes[-1].stdout.read()
+        statuses = [p.wait() for p in processes]
+        seconds = time.perf_counter() - started
+    errors = b"".join(p.stderr.read() for p in processes)
+    for p in processes:
+        for stream in (p.stdout, p.stderr):
+            if stream and not stream.closed:
+                stream.close()
+    if any(status != 0 for status in statuses):
+        raise RuntimeError(f"{command} failed: statuses {statuses}: {errors.decode(errors='replace')}")
+    return Run(seconds, sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
+
+
+def answered_code(command, output):
+    """The code in a command's output: tepsil prints the link, curl the
+    service's JSON answer."""
+    if command == "tepsil":
+        return output[len(LINK_PREFIX):-1] if output.startswith(LINK_PREFIX) and output.endswith(b"\n") else None
+    try:
+        return json.loads(output)["code"].encode()
+    except (ValueError, KeyError, TypeError, AttributeError):
+        return None
+
+
+# --- the benchmark -----------------------------------------------------------------
+
+def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
+    """{(mode, size name): {command: [Run, ...]}} over `runs[size name]` rounds."""
+    measured = {}
+    for mode in modes:
+        http2 = mode.endswith("h2")
+        service = Background("serve", "--cert", cert, "--key", key,
+                             "--port", "0" if mode.startswith("proxy") else "443",
+                             *([] if http2 else ["--http1-only"]))
+        proxy = Background("proxy", "--target", str(service.port)) if mode.startswith("proxy") else None
+        try:
+            setting = {"tepsil": tepsil, "tepsil_env": {"SSL_CERT_FILE": ca}, "curl": ["--cacert", ca]}
+            if proxy is not None:
+                setting["tepsil_env"]["HTTPS_PROXY"] = f"http://127.0.0.1:{proxy.port}"
+                setting["curl"] += ["--proxy", f"http://127.0.0.1:{proxy.port}"]
+            for size_name in sizes:
+                input_path, body_path, codes = inputs[size_name]
+                samples = {command: [] for command in COMMANDS}
+                for round_index in range(runs[size_name] + 1):  # the first round warms up
+                    shift = round_index % len(COMMANDS)
+                    for command in COMMANDS[shift:] + COMMANDS[:shift]:
+                        run = run_command(command, setting, input_path, body_path, scratch)
+                        code = answered_code(command, run.output)
+                        if code != codes[command]:
+                            raise RuntimeError(f"{mode} {size_name} {command}: the service received another body "
+                                               f"(answer {run.output[:200]!r}, expected code {codes[command]!r})")
+                        if round_index > 0:
+                            samples[command].append(run)
+                measured[(mode, size_name)] = samples
+                print(f"  {mode:9} {size_name:>6}: " + ", ".join(
+                    f"{c} {statistics.median(r.seconds for r in samples[c]) * 1e3:.1f} ms" for c in COMMANDS),
+                    flush=True)
+        finally:
+            for running in (proxy, service):
+                if running is not None:
+                    running.stop()
+    return measured
+
+
+def median_ratio(samples, command):
+    """The median over rounds of tepsil's wall time over `command`'s."""
+    return statistics.median(t.seconds / o.seconds for t, o in zip(samples["tepsil"], samples[command]))
+
+
+def verdict(value, limit):
+    return f"{value:.2f} (goal ≤ {limit:g}: {'met' if value <= limit else 'MISSED'})"
+
+
+def tabulate(measured, runs):
+    header = ["input, mode", "tepsil ms", "curl ms", "jq + curl ms", "tepsil / curl", "tepsil / jq + curl",
+              "tepsil MiB", "curl MiB", "jq + curl MiB"]
+    rows, goals = [], []
+    for (mode, size_name), samples in measured.items():
+        wall = {c: statistics.median(r.seconds for r in samples[c]) * 1e3 for c in COMMANDS}
+        peak = {c: statistics.median(r.peak_kib for r in samples[c]) / 1024 for c in COMMANDS}
+        ratio = {c: median_ratio(samples, c) for c in ("curl", "jq + curl")}
+        rows.append([f"{size_name}, {mode}", f"{wall['tepsil']:.1f}", f"{wall['curl']:.1f}",
+                     f"{wall['jq + curl']:.1f}", f"{ratio['curl']:.2f}", f"{ratio['jq + curl']:.2f}",
+                     f"{peak['tepsil']:.1f}", f"{peak['curl']:.1f}", f"{peak['jq + curl']:.1f}"])
+        for other in ("curl", "jq + curl"):
+            limit = WALL_TARGETS.get((other, size_name))
+            if limit is not None:
+                goals.append(f"- {size_name}, {mode}: tepsil / {other} wall time {verdict(ratio[other], limit)}")
+        if size_name == "64 MiB":
+            limit = memory_target_mib(64 << 20)
+            goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "
+                         f"(goal ≤ {limit:.1f} MiB: {'met' if peak['tepsil'] <= limit else 'MISSED'})")
+    rounds = ", ".join(f"{name}: {count}" for name, count in runs.items())
+    return (f"Medians over rounds ({rounds}) after one warm-up round; wall times in milliseconds, peak\n"
+            f"resident memory in MiB; ratios are medians of the per-round ratios.\n\n"
+            + report.markdown_table(header, rows) + "\n\nGoals:\n\n" + "\n".join(goals) + "\n")
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default=os.path.join(report.ROOT, "build-bench"))
+    parser.add_argument("--no-build", action="store_true", help="use the tepsil already built in --build-dir")
+    parser.add_argument("--quick", action="store_true", help="a few rounds only, to try the script")
+    parser.add_argument("--mode", action="append", choices=MODES, help="only this mode (repeatable)")
+    parser.add_argument("--no-results", action="store_true", help="print the table, leave bench/results.md alone")
+    options = parser.parse_args(arguments)
+
+    if not os.environ.get(IN_NAMESPACE):
+        if not options.no_build:
+            print("building tepsil in", options.build_dir, flush=True)
+            report.build(options.build_dir, ["tepsil"])
+        enter_namespace([*arguments, "--no-build"] if not options.no_build else arguments)
+
+    tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
+    runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}
+    directory = tempfile.mkdtemp(prefix="tepsil-bench-")
+    try:
+        machine = report.machine_description()
+        set_up_namespace(directory)
+        ca, cert, key = make_certificates(directory)
+        print("making inputs", flush=True)
+        inputs = prepare_inputs(directory)
+        print("measuring", flush=True)
+        measured = measure(tepsil, inputs, runs, options.mode or MODES, [name for name, _ in SIZES], ca, cert, key,
+                           directory)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    table = tabulate(measured, runs)
+    print()
+    print(table)
+    if not options.no_results:
+        report.replace_section("e2e", "## End to end (`bench/e2e.py`)\n\n" + machine + "\n\n" + table)
+        print("written to", report.RESULTS)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -103,6 +103,10 @@ tepsil::Result<void> MainRoutine() {
     tepsil::RaiseInternalFailure("main failure");
   } else if (mode == "fail-unnamed-thread") {
     OnThread("", [] { tepsil::RaiseInternalFailure("unnamed failure"); });
+  } else if (mode == "fail-thread-then-error") {
+    // Both reports in one process, each under its own switch.
+    OnThread("probe-worker", [] { tepsil::RaiseInternalFailure("worker failure first"); });
+    return tepsil::Error::Wrap("probe failure", tepsil::Error("first cause").CausedBy("second cause"));
   } else if (mode == "fail-while-handling") {
     try {
       tepsil::RaiseInternalFailure("outer failure");

@@ -23,9 +23,10 @@ def probe(*args, backtrace=None, library=None, **kwargs):
     return run([PROBE] + list(args), env=env, **kwargs)
 
 
-def probe_process(*args, backtrace=None, **kwargs):
-    """Like probe(), but also returns the process id, the main thread's id."""
-    env = clean_environment(TEPSIL_BACKTRACE=backtrace)
+def probe_process(*args, backtrace=None, library=None, **kwargs):
+    """Runs the probe; returns its process id (the main thread's id), its
+    status and its decoded output."""
+    env = clean_environment(TEPSIL_BACKTRACE=backtrace, TEPSIL_LIB_BACKTRACE=library)
     process = subprocess.Popen([PROBE] + list(args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env, **kwargs)
     stdout, stderr = process.communicate(timeout=60)
@@ -58,13 +59,10 @@ class InternalFailureReport(unittest.TestCase):
         # library variable plays no part.
         for backtrace, library in [("1", None), ("", None), ("yes", "0"), ("FULL", None)]:
             with self.subTest(backtrace=backtrace, library=library):
-                env = clean_environment(TEPSIL_BACKTRACE=backtrace, TEPSIL_LIB_BACKTRACE=library)
-                process = subprocess.Popen([PROBE, "fail"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE, env=env)
-                stdout, stderr = process.communicate(timeout=60)
-                self.assertEqual(process.returncode, 101)
-                head = failure_head("main", process.pid, head_location, "probe internal failure")
-                self.assertRegex(stderr.decode(),
+                pid, status, _, stderr = probe_process("fail", backtrace=backtrace, library=library)
+                self.assertEqual(status, 101)
+                head = failure_head("main", pid, head_location, "probe internal failure")
+                self.assertRegex(stderr,
                                  r"\A" + re.escape(head + "stack backtrace:\n") + frame + re.escape(SHORT_NOTE) + r"\Z")
 
     def test_full_style_lists_every_frame_with_its_address(self):
@@ -84,6 +82,37 @@ class InternalFailureReport(unittest.TestCase):
                         names.index("tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)"))
         if SOURCES_KNOWN:
             self.assertEqual(frames[names.index("probe::MainRoutine()")][1], location(FAIL_AT))
+
+    def test_each_report_follows_its_own_variables_in_one_process(self):
+        error_report = "Error: probe failure\n\nCaused by:\n    0: first cause\n    1: second cause"
+        worker_at = location('RaiseInternalFailure("worker failure first")')
+        for library, general in [("0", "1"), (None, "0"), (None, "full")]:
+            with self.subTest(library=library, general=general):
+                _, status, _, stderr = probe_process("fail-thread-then-error", backtrace=general, library=library)
+                self.assertEqual(status, 1)
+                match = re.match(r"\nthread 'probe-worker' \((\d+)\) panicked", stderr)
+                self.assertIsNotNone(match, stderr)
+                head = failure_head("probe-worker", int(match.group(1)), worker_at, "worker failure first")
+                self.assertTrue(stderr.startswith(head), stderr)
+                failure_part, report_part = stderr[len(head):].split("Error: ", 1)
+                report_part = "Error: " + report_part
+                if general == "0":
+                    self.assertEqual(failure_part, OFF_NOTE)
+                else:
+                    self.assertTrue(failure_part.startswith("stack backtrace:\n"), failure_part)
+                    full = general == "full"
+                    frames_text = failure_part[len("stack backtrace:\n"):]
+                    if not full:
+                        self.assertTrue(frames_text.endswith(SHORT_NOTE), failure_part)
+                        frames_text = frames_text[:-len(SHORT_NOTE)]
+                    parse_frames(self, frames_text[:-1], full=full)
+                if library == "0" or general == "0":
+                    self.assertEqual(report_part, error_report + "\n")
+                else:
+                    # The error report's backtrace has the short form even
+                    # when internal failures list every frame.
+                    self.assertTrue(report_part.startswith(error_report + "\n\nStack backtrace:\n"), report_part)
+                    parse_frames(self, report_part[len(error_report + "\n\nStack backtrace:\n"):-1])
 
     def test_a_long_head_is_written_whole_in_pieces(self):
         pid, status, _, stderr = probe_process("fail-long")

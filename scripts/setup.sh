@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libbenchmark-dev
-  unicode-data
+  unicode-data libdw-dev
   python3 python3-h2 openssl iproute2 util-linux
   curl jq time
   clang libclang-rt-14-dev

@@ -23,6 +23,16 @@ void AttachJsonBody(http::Request& request, const TepsilRequest& record) {
   request.body = std::move(body);
 }
 
+// The body step: reads the whole body and takes the code out of the
+// record.  The body is released before this returns.
+Result<std::string> ReadCode(http::Response response) {
+  Result<std::string> body = std::move(response).ReadBody();
+  if (!body.ok()) return std::move(body).error();
+  Result<TepsilResponse> record = ReadTepsilResponse(body.value());
+  if (!record.ok()) return Error("error decoding response body").CausedBy(std::move(record).error().message());
+  return std::move(record.value().code);
+}
+
 }  // namespace
 
 // Declaration order matters: locals are released in reverse, so the code
@@ -44,14 +54,9 @@ Result<void> main() {
 
   if (!IsSuccessStatus(response.status())) return StatusFailure(std::move(response));
 
-  Result<std::string> body = std::move(response).ReadBody();
-  if (!body.ok()) return Error::Wrap("Failed to parse API response", std::move(body).error());
-  Result<TepsilResponse> parsed = ReadTepsilResponse(body.value());
-  if (!parsed.ok()) {
-    return Error::Wrap("Failed to parse API response",
-                       Error("error decoding response body").CausedBy(std::move(parsed).error().message()));
-  }
-  std::string code = std::move(parsed).value().code;
+  Result<std::string> read = ReadCode(std::move(response));
+  if (!read.ok()) return Error::Wrap("Failed to parse API response", std::move(read).error());
+  std::string code = std::move(read).value();
 
   std::string link;
   link.reserve(kLinkPrefix.size() + code.size() + 1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the unit and
-# end-to-end tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short fuzzing run.
+# end-to-end tests, a short fuzzing run, and the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,11 +14,16 @@ scripts/build.sh build -DTEPSIL_WERROR=ON
 echo "== unit and end-to-end tests"
 (cd build && ctest -j"$((jobs < 8 ? 8 : jobs))" --output-on-failure)
 
+echo "== fuzzing the response reader for 30 s"
+fuzz_log=$(mktemp)
+if ! scripts/fuzz.sh 30 >"$fuzz_log" 2>&1; then
+  tail -n 60 "$fuzz_log"
+  echo "fuzzing found a failure (log: $fuzz_log)" >&2
+  exit 1
+fi
+grep -E '^Done [0-9]+ runs' "$fuzz_log" || true
+rm -f "$fuzz_log"
+
 echo "== unit tests under the sanitizers"
 scripts/build.sh build-sanitize -DTEPSIL_WERROR=ON -DTEPSIL_SANITIZE=ON -DTEPSIL_BENCH=OFF -DTEPSIL_E2E_TESTS=OFF
 (cd build-sanitize && ctest -j"$jobs" --output-on-failure)
-
-if [[ -x scripts/fuzz.sh ]]; then
-  echo "== fuzzing"
-  scripts/fuzz.sh 30
-fi

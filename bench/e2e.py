@@ -318,7 +318,7 @@ def median_ratio(samples, command):
 
 
 def verdict(value, limit):
-    return f"{value:.2f} (goal ≤ {limit:g}: {'met' if value <= limit else 'MISSED'})"
+    return f"{value:.3f} (goal ≤ {limit:g}: {'met' if value <= limit else 'MISSED'})"
 
 
 def tabulate(measured, runs):

@@ -4,11 +4,11 @@
 #define TEPSIL_CLIENT_JSON_JSON_READ_ERROR_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+
+#include "client/runtime/result.h"
 
 namespace tepsil {
 
@@ -107,36 +107,7 @@ inline constexpr std::string_view kExpectRecordWithOneElement = "struct TepsilRe
 
 // A value of the response reader or the JsonReadError that took its place.
 template <typename T>
-class [[nodiscard]] JsonReadResult {
- public:
-  JsonReadResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  JsonReadResult(JsonReadError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  JsonReadError& error() & { return std::get<1>(state_); }
-  JsonReadError&& error() && { return std::get<1>(std::move(state_)); }
-
- private:
-  std::variant<T, JsonReadError> state_;
-};
-
-// Success without a value, or a JsonReadError.
-template <>
-class [[nodiscard]] JsonReadResult<void> {
- public:
-  JsonReadResult() = default;
-  JsonReadResult(JsonReadError error) : error_(std::move(error)) {}
-
-  bool ok() const { return !error_.has_value(); }
-  JsonReadError& error() & { return *error_; }
-  JsonReadError&& error() && { return std::move(*error_); }
-
- private:
-  std::optional<JsonReadError> error_;
-};
+using JsonReadResult = Result<T, JsonReadError>;
 
 }  // namespace tepsil
 

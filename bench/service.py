@@ -11,7 +11,9 @@ first 16 hex digits of the SHA-256 of the body it received, so the caller
 can check every run's body without the service keeping any of it.  It
 receives a body at the speed of TLS: the bytes go straight into place and
 nothing is copied twice, so a 64 MiB body costs the service tens of
-milliseconds, not seconds, and the clients' own costs show.
+milliseconds, not seconds, and the clients' own costs show.  The tests'
+stand-in (tests/fixture) is built to record every request whole for the
+tests to inspect, which over many 64 MiB runs is neither fast nor small.
 """
 
 import argparse

@@ -8,9 +8,11 @@
 
 namespace tepsil {
 
-// Move-only owner of malloc'd bytes.  Growth makes the capacity the larger
-// of twice the current one and what is needed.  Storage is not cleared
-// when it grows, so a large buffer costs only the pages actually written.
+// Move-only owner of a run of bytes: malloc'd while small, a mapping of its
+// own (huge pages where the system gives them) once large.  Growth makes
+// the capacity the larger of twice the current one and what is needed.
+// Storage is not cleared when it grows, so a large buffer costs only the
+// pages actually written.
 //
 // The Try* calls report a failed allocation by returning false; the others
 // treat it as the fatal allocation failure.
@@ -57,10 +59,12 @@ class ByteBuffer {
 
  private:
   [[gnu::noinline]] void GrowOrDie(std::size_t extra);
+  void Release() noexcept;
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t mapped_length_ = 0;  // 0 while the bytes are malloc'd
 };
 
 }  // namespace tepsil

@@ -1,5 +1,7 @@
 #include "client/http/curl_handles.h"
 
+#include <openssl/crypto.h>
+
 #include <mutex>
 
 namespace tepsil::http {
@@ -8,8 +10,16 @@ CURLcode InitCurlOnce() {
   static std::once_flag once;
   static CURLcode outcome = CURLE_OK;
   // Never cleaned up: other threads of the process may still hold handles
-  // when it exits, and the process ends soon after anyway.
-  std::call_once(once, [] { outcome = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  // when it exits, and the process ends soon after anyway.  For the same
+  // reason OpenSSL is told not to free its tables at exit, which it would
+  // otherwise do from an exit handler at about 4% of a small post's
+  // processor time.  This must be OpenSSL's first initialisation, which
+  // decides; should it fail, OpenSSL stays failed and so does
+  // curl_global_init, whose outcome is the one reported.
+  std::call_once(once, [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    outcome = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   return outcome;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace tepsil {
@@ -10,6 +12,18 @@ namespace {
 std::size_t NaiveEnd(std::string_view text, std::size_t from) {
   while (from < text.size() && !EndsPlainStretch(static_cast<unsigned char>(text[from]))) ++from;
   return from;
+}
+
+// One byte at a time: the plain-stretch end, passing whole short escapes.
+std::size_t NaiveShortEscapedEnd(std::string_view text, std::size_t from) {
+  for (;;) {
+    from = NaiveEnd(text, from);
+    if (from + 1 >= text.size() || text[from] != '\\' ||
+        !IsShortEscapeLetter(static_cast<unsigned char>(text[from + 1]))) {
+      return from;
+    }
+    from += 2;
+  }
 }
 
 // Every stop byte at every place across the sixteen- and eight-byte steps,
@@ -37,6 +51,47 @@ TEST(FindEndOfPlainStretchTest, StopsExactlyAtTheFirstStopByte) {
           }
         }
       }
+    }
+  }
+}
+
+TEST(IsShortEscapeLetterTest, AcceptsExactlyTheEightLetters) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool expected = std::string_view("\"\\/bfnrt").find(static_cast<char>(byte)) != std::string_view::npos;
+    EXPECT_EQ(IsShortEscapeLetter(static_cast<unsigned char>(byte)), expected) << "byte " << byte;
+  }
+}
+
+// An escape of each kind (short, 'u', invalid, a run of backslashes) at
+// every place around the sixty-four-byte steps, so that its backslash and
+// letter fall in one step or in two, or the backslash is the last byte.
+TEST(FindEndOfShortEscapedStretchTest, PassesWholeShortEscapesAcrossSteps) {
+  const std::string escapes[] = {"\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u", "\\x", "\\\x01",
+                                 "\\\\\\\\\\", "\\\\\\u", "\""};
+  for (std::size_t length : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{66}, std::size_t{130}}) {
+    for (const std::string& escape : escapes) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text.replace(at, std::min(escape.size(), length - at), escape, 0, length - at);
+        for (std::size_t from : {std::size_t{0}, std::size_t{1}, at}) {
+          ASSERT_EQ(FindEndOfShortEscapedStretch(text, from), NaiveShortEscapedEnd(text, from))
+              << "length " << length << " escape " << escape << " at " << at << " from " << from;
+        }
+      }
+    }
+  }
+}
+
+// Random texts thick with stops and escapes, from every start.
+TEST(FindEndOfShortEscapedStretchTest, AgreesWithByteAtATimeOnRandomTexts) {
+  const std::string alphabet = std::string("aaaaaaaa\\\\\\nnu\"/tx\x7F\xFF\x1F\x00", 22);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 200, ' ');
+    for (char& byte : text) byte = alphabet[random() % alphabet.size()];
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      ASSERT_EQ(FindEndOfShortEscapedStretch(text, from), NaiveShortEscapedEnd(text, from))
+          << "round " << round << " from " << from;
     }
   }
 }

@@ -129,7 +129,9 @@ JsonReadResult<void> SkipValue(ResponseReaderState& reader) {
 
 JsonReadResult<void> SkipString(ResponseReaderState& reader) {
   for (;;) {
-    reader.Advance(FindEndOfPlainStretch(reader.body(), reader.position()) - reader.position());
+    // The scan passes plain bytes and whole short escapes; the rest of the
+    // loop handles whatever it stops on.
+    reader.Advance(FindEndOfShortEscapedStretch(reader.body(), reader.position()) - reader.position());
     if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
     const char stop = reader.Peek();
     if (stop == '"') {

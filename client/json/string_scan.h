@@ -3,7 +3,6 @@
 #ifndef TEPSIL_CLIENT_JSON_STRING_SCAN_H_
 #define TEPSIL_CLIENT_JSON_STRING_SCAN_H_
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tepsil {
@@ -71,12 +73,139 @@ constexpr bool IsShortEscapeLetter(unsigned char byte) {
   }
 }
 
-// IsShortEscapeLetter as a table, for tests without a branch.
-inline constexpr auto kIsShortEscapeLetter = [] {
-  std::array<bool, 256> table{};
-  for (unsigned byte = 0; byte < 256; ++byte) table[byte] = IsShortEscapeLetter(static_cast<unsigned char>(byte));
-  return table;
-}();
+namespace string_scan_detail {
+
+// Bit k of `backslashes` is set where byte k of a sixty-four-byte step is
+// a '\', of `others` where it is a '"' or a control byte, and of
+// `short_letters` where it is an IsShortEscapeLetter byte other than '\'
+// (a letter after a run of backslashes is never one).
+struct StepMasks {
+  uint64_t backslashes;
+  uint64_t others;
+  uint64_t short_letters;
+};
+
+// Ends a search through a step from its masks: true with `*result` on the
+// step's stop (see FindEndOfShortEscapedStretch) when it holds one, else
+// false with `*result` where the next step starts.  The step must start on
+// a byte that is not an escape's letter, and text.size() - step_start must
+// be at least 64.
+[[gnu::always_inline]] inline bool FinishStep(std::string_view text, std::size_t step_start, StepMasks masks,
+                                              std::size_t* result) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
+  constexpr uint64_t kOddBits = ~kEvenBits;
+  const uint64_t backslashes = masks.backslashes;
+  // Without a branch per escape, since escapes come at no steady rhythm:
+  // in a run of backslashes the second of each pair is a letter, and the
+  // byte after a run of odd length is one.  Adding a run's first bit
+  // carries out of the run to the byte after it, on an odd bit for an odd
+  // run from an even bit and on an even bit for one from an odd bit.  A
+  // run that reaches the step's last byte would carry out of the word, so
+  // that step takes the exact road below.
+  const uint64_t run_starts = backslashes & ~(backslashes << 1);
+  const uint64_t after_even_runs = (backslashes + (run_starts & kEvenBits)) & ~backslashes;
+  const uint64_t after_odd_runs = (backslashes + (run_starts & kOddBits)) & ~backslashes;
+  const uint64_t letters = (after_even_runs & kOddBits) | (after_odd_runs & kEvenBits);
+  // A '"' or control byte that is no letter, or a letter that begins no
+  // short escape, sends the step the exact road.
+  if (((masks.others & ~letters) | (letters & ~masks.short_letters) | (backslashes >> 63)) == 0) {
+    *result = step_start + 64;
+    return false;
+  }
+  // The exact road: stop by stop, in order.
+  uint64_t stops = backslashes | masks.others;
+  std::size_t next = step_start + 64;
+  while (stops != 0) {
+    const unsigned offset = static_cast<unsigned>(__builtin_ctzll(stops));
+    const std::size_t at = step_start + offset;
+    if (bytes[at] != '\\' || at + 1 == text.size() || !IsShortEscapeLetter(bytes[at + 1])) {
+      *result = at;
+      return true;
+    }
+    // The letter may itself be a stop ('"' or '\'); at the step's last
+    // bit it is the next step's first byte, which is then not scanned.
+    stops &= ~(uint64_t{3} << offset);
+    if (offset == 63) next = at + 2;
+  }
+  *result = next;
+  return false;
+}
+
+// The search after the last whole step, a byte or word at a time.
+inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (;;) {
+    i = FindEndOfPlainStretch(text, i);
+    if (i == text.size() || bytes[i] != '\\' || i + 1 == text.size() || !IsShortEscapeLetter(bytes[i + 1])) return i;
+    i += 2;
+  }
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline StepMasks ScanStepSse2(const unsigned char* step) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i highest_control = _mm_set1_epi8(0x1F);
+  StepMasks masks{0, 0, 0};
+#pragma GCC unroll 4
+  for (unsigned shift = 0; shift < 64; shift += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + shift));
+    // A byte is a control byte when the unsigned minimum with 0x1F is itself.
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
+    __m128i quotes = _mm_cmpeq_epi8(chunk, quote);
+    __m128i other = _mm_or_si128(quotes, control);
+    // The backslash is no letter after a run (it would extend the run).
+    __m128i short_letter = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(quotes, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('/'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('b')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('f')))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('r'))),
+                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8('t'))));
+    masks.backslashes |=
+        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash)))) << shift;
+    masks.others |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << shift;
+    masks.short_letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(short_letter))) << shift;
+  }
+  return masks;
+}
+#endif
+
+#if defined(__x86_64__)
+#define TEPSIL_STRING_SCAN_AVX2 1
+[[gnu::target("avx2"), gnu::always_inline]] inline StepMasks ScanStepAvx2(const unsigned char* step) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i highest_control = _mm256_set1_epi8(0x1F);
+  // The short letters other than '\' by their two halves: bit 0 for the
+  // letters 0x2_ ('"' 0x22, '/' 0x2F), bit 1 for 0x6_ ('b' 0x62, 'f' 0x66,
+  // 'n' 0x6E), bit 2 for 0x7_ ('r' 0x72, 't' 0x74); a byte is one when
+  // the bits for its low and its high half meet.
+  const __m256i by_low_half = _mm256_setr_epi8(0, 0, 7, 0, 4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 1,
+                                               0, 0, 7, 0, 4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 1);
+  const __m256i by_high_half = _mm256_setr_epi8(0, 0, 1, 0, 0, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                0, 0, 1, 0, 0, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i low_half = _mm256_set1_epi8(0x0F);
+  StepMasks masks{0, 0, 0};
+#pragma GCC unroll 4
+  for (unsigned shift = 0; shift < 64; shift += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + shift));
+    __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(chunk, highest_control), chunk);
+    __m256i other = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, quote), control);
+    __m256i low_bits = _mm256_shuffle_epi8(by_low_half, _mm256_and_si256(chunk, low_half));
+    __m256i high_bits = _mm256_shuffle_epi8(by_high_half, _mm256_and_si256(_mm256_srli_epi16(chunk, 4), low_half));
+    __m256i not_short_letter = _mm256_cmpeq_epi8(_mm256_and_si256(low_bits, high_bits), _mm256_setzero_si256());
+    masks.backslashes |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, backslash))))
+        << shift;
+    masks.others |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(other))) << shift;
+    masks.short_letters |=
+        static_cast<uint64_t>(static_cast<uint32_t>(~_mm256_movemask_epi8(not_short_letter))) << shift;
+  }
+  return masks;
+}
+#endif
+
+}  // namespace string_scan_detail
 
 // The index of the first byte at or after `from` that ends a plain stretch
 // and does not begin a whole short escape (a '\' and an IsShortEscapeLetter
@@ -84,81 +213,39 @@ inline constexpr auto kIsShortEscapeLetter = [] {
 // bytes at a time.  So the result is on a '"', a control byte, or a '\'
 // that begins a 'u' escape or an invalid one, or is the last byte.  For
 // a caller that checks a string without decoding it: the common escapes
-// are passed inside the sixty-four-byte step instead of ending it.
-inline std::size_t FindEndOfShortEscapedStretch(std::string_view text, std::size_t from) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t length = text.size();
+// are passed inside the sixty-four-byte step instead of ending it.  This
+// one scans sixteen bytes at a time where SSE2 is there.
+inline std::size_t FindEndOfShortEscapedStretchSse2(std::string_view text, std::size_t from) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i highest_control = _mm_set1_epi8(0x1F);
-  // Bit k of `backslashes` is set where bytes[i + k] is a '\', and of
-  // `others` where it is a '"' or a control byte.
-  uint64_t backslashes = 0;
-  uint64_t others = 0;
-  auto scan16 = [&](unsigned shift) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + shift));
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
-    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), control);
-    backslashes |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash))))
-                   << shift;
-    others |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << shift;
-  };
-  constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
-  constexpr uint64_t kOddBits = ~kEvenBits;
-  // Each step starts on a byte that is not an escape's letter.
-  while (length - i >= 64) {
-    backslashes = 0;
-    others = 0;
-    scan16(0);
-    scan16(16);
-    scan16(32);
-    scan16(48);
-    // Without a branch per escape, since escapes come at no steady rhythm:
-    // in a run of backslashes the second of each pair is a letter, and the
-    // byte after a run of odd length is one.  Adding a run's first bit
-    // carries out of the run to the byte after it, on an odd bit for an odd
-    // run from an even bit and on an even bit for one from an odd bit.  A
-    // run that reaches the step's last byte would carry out of the word, so
-    // that step takes the exact road below.
-    const uint64_t run_starts = backslashes & ~(backslashes << 1);
-    const uint64_t after_even_runs = (backslashes + (run_starts & kEvenBits)) & ~backslashes;
-    const uint64_t after_odd_runs = (backslashes + (run_starts & kOddBits)) & ~backslashes;
-    const uint64_t letters = (after_even_runs & kOddBits) | (after_odd_runs & kEvenBits);
-    // The first two letters are tested here; a third or more, an unescaped
-    // '"' or control byte, or a bad letter send the step the exact road.
-    uint64_t untested = letters;
-    bool bad_letter = false;
-    for (int tested = 0; tested < 2; ++tested) {
-      const unsigned offset = static_cast<unsigned>(__builtin_ctzll(untested | uint64_t{1} << 63));
-      bad_letter |= (untested != 0) & !kIsShortEscapeLetter[bytes[i + offset]];
-      untested &= untested - 1;
-    }
-    if (((others & ~letters) | untested | (backslashes >> 63)) == 0 && !bad_letter) {
-      i += 64;
-      continue;
-    }
-    // The exact road: stop by stop, in order.
-    uint64_t stops = backslashes | others;
-    std::size_t next = i + 64;
-    while (stops != 0) {
-      const unsigned offset = static_cast<unsigned>(__builtin_ctzll(stops));
-      const std::size_t at = i + offset;
-      if (bytes[at] != '\\' || at + 1 == length || !IsShortEscapeLetter(bytes[at + 1])) return at;
-      // The letter may itself be a stop ('"' or '\'); at the step's last
-      // bit it is the next step's first byte, which is then not scanned.
-      stops &= ~(uint64_t{3} << offset);
-      if (offset == 63) next = at + 2;
-    }
-    i = next;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  while (text.size() - i >= 64) {
+    if (string_scan_detail::FinishStep(text, i, string_scan_detail::ScanStepSse2(bytes + i), &i)) return i;
   }
 #endif
-  for (;;) {
-    i = FindEndOfPlainStretch(text, i);
-    if (i == length || bytes[i] != '\\' || i + 1 == length || !IsShortEscapeLetter(bytes[i + 1])) return i;
-    i += 2;
+  return string_scan_detail::FinishByBytes(text, i);
+}
+
+#if defined(TEPSIL_STRING_SCAN_AVX2)
+// The same, thirty-two bytes at a time; only where the processor has AVX2
+// (__builtin_cpu_supports("avx2")).
+[[gnu::target("avx2")]] inline std::size_t FindEndOfShortEscapedStretchAvx2(std::string_view text,
+                                                                            std::size_t from) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = from;
+  while (text.size() - i >= 64) {
+    if (string_scan_detail::FinishStep(text, i, string_scan_detail::ScanStepAvx2(bytes + i), &i)) return i;
   }
+  return string_scan_detail::FinishByBytes(text, i);
+}
+#endif
+
+// The same, by the widest scan this processor has.
+inline std::size_t FindEndOfShortEscapedStretch(std::string_view text, std::size_t from) {
+#if defined(TEPSIL_STRING_SCAN_AVX2)
+  if (__builtin_cpu_supports("avx2")) return FindEndOfShortEscapedStretchAvx2(text, from);
+#endif
+  return FindEndOfShortEscapedStretchSse2(text, from);
 }
 
 }  // namespace tepsil

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tepsil {
 namespace {
@@ -62,20 +63,38 @@ TEST(IsShortEscapeLetterTest, AcceptsExactlyTheEightLetters) {
   }
 }
 
+// Each scan this processor can run, with its name.
+struct ShortEscapedScan {
+  const char* name;
+  std::size_t (*find)(std::string_view, std::size_t);
+};
+
+std::vector<ShortEscapedScan> ShortEscapedScans() {
+  std::vector<ShortEscapedScan> scans = {{"dispatched", FindEndOfShortEscapedStretch},
+                                         {"sse2", FindEndOfShortEscapedStretchSse2}};
+#if defined(TEPSIL_STRING_SCAN_AVX2)
+  if (__builtin_cpu_supports("avx2")) scans.push_back({"avx2", FindEndOfShortEscapedStretchAvx2});
+#endif
+  return scans;
+}
+
 // An escape of each kind (short, 'u', invalid, a run of backslashes) at
 // every place around the sixty-four-byte steps, so that its backslash and
 // letter fall in one step or in two, or the backslash is the last byte.
 TEST(FindEndOfShortEscapedStretchTest, PassesWholeShortEscapesAcrossSteps) {
   const std::string escapes[] = {"\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u", "\\x", "\\\x01",
                                  "\\\\\\\\\\", "\\\\\\u", "\""};
+  const std::vector<ShortEscapedScan> scans = ShortEscapedScans();
   for (std::size_t length : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{66}, std::size_t{130}}) {
     for (const std::string& escape : escapes) {
       for (std::size_t at = 0; at < length; ++at) {
         std::string text(length, 'a');
         text.replace(at, std::min(escape.size(), length - at), escape, 0, length - at);
         for (std::size_t from : {std::size_t{0}, std::size_t{1}, at}) {
-          ASSERT_EQ(FindEndOfShortEscapedStretch(text, from), NaiveShortEscapedEnd(text, from))
-              << "length " << length << " escape " << escape << " at " << at << " from " << from;
+          for (const ShortEscapedScan& scan : scans) {
+            ASSERT_EQ(scan.find(text, from), NaiveShortEscapedEnd(text, from))
+                << scan.name << " length " << length << " escape " << escape << " at " << at << " from " << from;
+          }
         }
       }
     }
@@ -85,13 +104,16 @@ TEST(FindEndOfShortEscapedStretchTest, PassesWholeShortEscapesAcrossSteps) {
 // Random texts thick with stops and escapes, from every start.
 TEST(FindEndOfShortEscapedStretchTest, AgreesWithByteAtATimeOnRandomTexts) {
   const std::string alphabet = std::string("aaaaaaaa\\\\\\nnu\"/tx\x7F\xFF\x1F\x00", 22);
+  const std::vector<ShortEscapedScan> scans = ShortEscapedScans();
   std::mt19937 random(12345);
   for (int round = 0; round < 2000; ++round) {
     std::string text(random() % 200, ' ');
     for (char& byte : text) byte = alphabet[random() % alphabet.size()];
     for (std::size_t from = 0; from <= text.size(); ++from) {
-      ASSERT_EQ(FindEndOfShortEscapedStretch(text, from), NaiveShortEscapedEnd(text, from))
-          << "round " << round << " from " << from;
+      for (const ShortEscapedScan& scan : scans) {
+        ASSERT_EQ(scan.find(text, from), NaiveShortEscapedEnd(text, from))
+            << scan.name << " round " << round << " from " << from;
+      }
     }
   }
 }

@@ -125,7 +125,7 @@ class BacktraceSwitch(unittest.TestCase):
         frames = parse_frames(self, frames_text)
         names = [name for name, _ in frames]
         self.assertIn("tepsil::main()", names)
-        self.assertIn("tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)", names)
+        self.assertIn("tepsil::StartUp(tepsil::Result<void, tepsil::Error> (*)(), int, char**)", names)
         main_source = frames[names.index("tepsil::main()")][1]
         if SOURCES_KNOWN:
             self.assertIsNotNone(main_source)

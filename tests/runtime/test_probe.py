@@ -75,11 +75,11 @@ class InternalFailureReport(unittest.TestCase):
         names = [name for name, _ in frames]
         self.assertTrue(names[0].startswith("tepsil::RaiseInternalFailure("), names)
         for expected in ["probe::MainRoutine()",
-                         "tepsil::BeginShortBacktrace(tepsil::Result<void> (*)())",
-                         "tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)"]:
+                         "tepsil::BeginShortBacktrace(tepsil::Result<void, tepsil::Error> (*)())",
+                         "tepsil::StartUp(tepsil::Result<void, tepsil::Error> (*)(), int, char**)"]:
             self.assertIn(expected, names)
         self.assertLess(names.index("probe::MainRoutine()"),
-                        names.index("tepsil::StartUp(tepsil::Result<void> (*)(), int, char**)"))
+                        names.index("tepsil::StartUp(tepsil::Result<void, tepsil::Error> (*)(), int, char**)"))
         if SOURCES_KNOWN:
             self.assertEqual(frames[names.index("probe::MainRoutine()")][1], location(FAIL_AT))
 

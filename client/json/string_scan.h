@@ -85,36 +85,15 @@ struct StepMasks {
   uint64_t short_letters;
 };
 
-// Ends a search through a step from its masks: true with `*result` on the
-// step's stop (see FindEndOfShortEscapedStretch) when it holds one, else
-// false with `*result` where the next step starts.  The step must start on
-// a byte that is not an escape's letter, and text.size() - step_start must
-// be at least 64.
-[[gnu::always_inline]] inline bool FinishStep(std::string_view text, std::size_t step_start, StepMasks masks,
-                                              std::size_t* result) {
+// Ends a search through a sixty-four-byte step from the mask of its bytes
+// that end a plain stretch, stop by stop in order: true with `*result` on
+// the step's stop (see FindEndOfShortEscapedStretch) when it holds one,
+// else false with `*result` where the next step starts.  The step must
+// start on a byte that is not an escape's letter, and text.size() -
+// step_start must be at least 64.
+[[gnu::always_inline]] inline bool FinishStepByStops(std::string_view text, std::size_t step_start, uint64_t stops,
+                                                     std::size_t* result) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
-  constexpr uint64_t kOddBits = ~kEvenBits;
-  const uint64_t backslashes = masks.backslashes;
-  // Without a branch per escape, since escapes come at no steady rhythm:
-  // in a run of backslashes the second of each pair is a letter, and the
-  // byte after a run of odd length is one.  Adding a run's first bit
-  // carries out of the run to the byte after it, on an odd bit for an odd
-  // run from an even bit and on an even bit for one from an odd bit.  A
-  // run that reaches the step's last byte would carry out of the word, so
-  // that step takes the exact road below.
-  const uint64_t run_starts = backslashes & ~(backslashes << 1);
-  const uint64_t after_even_runs = (backslashes + (run_starts & kEvenBits)) & ~backslashes;
-  const uint64_t after_odd_runs = (backslashes + (run_starts & kOddBits)) & ~backslashes;
-  const uint64_t letters = (after_even_runs & kOddBits) | (after_odd_runs & kEvenBits);
-  // A '"' or control byte that is no letter, or a letter that begins no
-  // short escape, sends the step the exact road.
-  if (((masks.others & ~letters) | (letters & ~masks.short_letters) | (backslashes >> 63)) == 0) {
-    *result = step_start + 64;
-    return false;
-  }
-  // The exact road: stop by stop, in order.
-  uint64_t stops = backslashes | masks.others;
   std::size_t next = step_start + 64;
   while (stops != 0) {
     const unsigned offset = static_cast<unsigned>(__builtin_ctzll(stops));
@@ -132,6 +111,39 @@ struct StepMasks {
   return false;
 }
 
+// The same from a step's masks, without a branch per escape where the
+// step holds nothing but plain bytes and short escapes.
+[[gnu::always_inline]] inline bool FinishStep(std::string_view text, std::size_t step_start, StepMasks masks,
+                                              std::size_t* result) {
+  constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
+  constexpr uint64_t kOddBits = ~kEvenBits;
+  const uint64_t backslashes = masks.backslashes;
+  // Long strings without escapes pass here; the branch costs text with
+  // escapes little, as it seldom has a whole step without one.
+  if ((backslashes | masks.others) == 0) {
+    *result = step_start + 64;
+    return false;
+  }
+  // Without a branch per escape, since escapes come at no steady rhythm:
+  // in a run of backslashes the second of each pair is a letter, and the
+  // byte after a run of odd length is one.  Adding a run's first bit
+  // carries out of the run to the byte after it, on an odd bit for an odd
+  // run from an even bit and on an even bit for one from an odd bit.  A
+  // run that reaches the step's last byte would carry out of the word, so
+  // that step takes the exact road.
+  const uint64_t run_starts = backslashes & ~(backslashes << 1);
+  const uint64_t after_even_runs = (backslashes + (run_starts & kEvenBits)) & ~backslashes;
+  const uint64_t after_odd_runs = (backslashes + (run_starts & kOddBits)) & ~backslashes;
+  const uint64_t letters = (after_even_runs & kOddBits) | (after_odd_runs & kEvenBits);
+  // A '"' or control byte that is no letter, or a letter that begins no
+  // short escape, sends the step the exact road.
+  if (((masks.others & ~letters) | (letters & ~masks.short_letters) | (backslashes >> 63)) == 0) {
+    *result = step_start + 64;
+    return false;
+  }
+  return FinishStepByStops(text, step_start, backslashes | masks.others, result);
+}
+
 // The search after the last whole step, a byte or word at a time.
 inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -143,30 +155,23 @@ inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
 }
 
 #if defined(__SSE2__)
-[[gnu::always_inline]] inline StepMasks ScanStepSse2(const unsigned char* step) {
+// The mask of a step's bytes that end a plain stretch.  Finding the short
+// escapes without a branch each takes more work than SSE2 saves (there is
+// no byte shuffle to test letters with), so this road goes stop by stop.
+[[gnu::always_inline]] inline uint64_t ScanStopsSse2(const unsigned char* step) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i highest_control = _mm_set1_epi8(0x1F);
-  StepMasks masks{0, 0, 0};
+  uint64_t stops = 0;
 #pragma GCC unroll 4
   for (unsigned shift = 0; shift < 64; shift += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + shift));
     // A byte is a control byte when the unsigned minimum with 0x1F is itself.
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
-    __m128i quotes = _mm_cmpeq_epi8(chunk, quote);
-    __m128i other = _mm_or_si128(quotes, control);
-    // The backslash is no letter after a run (it would extend the run).
-    __m128i short_letter = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(quotes, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('/'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('b')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('f')))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('r'))),
-                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8('t'))));
-    masks.backslashes |=
-        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslash)))) << shift;
-    masks.others |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << shift;
-    masks.short_letters |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(short_letter))) << shift;
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), control);
+    stops |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop))) << shift;
   }
-  return masks;
+  return stops;
 }
 #endif
 
@@ -220,7 +225,7 @@ inline std::size_t FindEndOfShortEscapedStretchSse2(std::string_view text, std::
 #if defined(__SSE2__)
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   while (text.size() - i >= 64) {
-    if (string_scan_detail::FinishStep(text, i, string_scan_detail::ScanStepSse2(bytes + i), &i)) return i;
+    if (string_scan_detail::FinishStepByStops(text, i, string_scan_detail::ScanStopsSse2(bytes + i), &i)) return i;
   }
 #endif
   return string_scan_detail::FinishByBytes(text, i);

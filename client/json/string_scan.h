@@ -14,6 +14,8 @@
 #endif
 #if defined(__x86_64__)
 #include <immintrin.h>
+// Wider scans are chosen while running, where the processor has AVX2.
+#define TEPSIL_STRING_SCAN_AVX2 1
 #endif
 
 namespace tepsil {
@@ -175,8 +177,7 @@ inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
 }
 #endif
 
-#if defined(__x86_64__)
-#define TEPSIL_STRING_SCAN_AVX2 1
+#if defined(TEPSIL_STRING_SCAN_AVX2)
 [[gnu::target("avx2"), gnu::always_inline]] inline StepMasks ScanStepAvx2(const unsigned char* step) {
   const __m256i quote = _mm256_set1_epi8('"');
   const __m256i backslash = _mm256_set1_epi8('\\');

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "client/json/string_scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,38 +108,22 @@ char* EscapeInto(const unsigned char* text, std::size_t length, char* out) {
 // makes each growth exactly the one that the same append would make in
 // isolation, whatever the sizes.
 std::size_t AppendUntilGrown(std::string_view text, std::size_t from, ByteBuffer& out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t length = text.size();
   const std::size_t capacity = out.capacity();
   std::size_t run_start = from;
-  std::size_t i = from;
-  while (i < length) {
-    // Pass over plain bytes eight at a time: no control byte, '"' or '\'.
-    while (length - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      constexpr uint64_t kOnes = 0x0101010101010101ULL;
-      constexpr uint64_t kHighs = 0x8080808080808080ULL;
-      uint64_t control = (word - kOnes * 0x20) & ~word;
-      uint64_t quote = word ^ (kOnes * '"');
-      uint64_t backslash = word ^ (kOnes * '\\');
-      uint64_t special = (control | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
-      if (special != 0) break;
-      i += 8;
-    }
-    if (i == length) break;
-    if (kEscapeLetter[bytes[i]] == 0) {
-      ++i;
-      continue;
-    }
+  for (;;) {
+    // The bytes that end a plain stretch of a JSON string are exactly the
+    // ones that need an escape.
+    const std::size_t i = FindEndOfPlainStretch(text, run_start);
+    if (i == text.size()) break;
     out.Append(text.substr(run_start, i - run_start));
     char escape[kMaxEscapeLength];
-    out.Append(std::string_view(escape, static_cast<std::size_t>(WriteEscape(bytes[i], escape) - escape)));
-    run_start = ++i;
-    if (out.capacity() != capacity) return i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    out.Append(std::string_view(escape, static_cast<std::size_t>(WriteEscape(byte, escape) - escape)));
+    run_start = i + 1;
+    if (out.capacity() != capacity) return run_start;
   }
   out.Append(text.substr(run_start));
-  return length;
+  return text.size();
 }
 
 // Below this many bytes of room for escaping, escaping straight into the

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/inputs.h"
-#include "client/app/stdin_reader.h"
+#include "client/runtime/utf8.h"
 
 namespace tepsil::bench {
 namespace {

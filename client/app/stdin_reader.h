@@ -2,8 +2,6 @@
 #ifndef TEPSIL_CLIENT_APP_STDIN_READER_H_
 #define TEPSIL_CLIENT_APP_STDIN_READER_H_
 
-#include <string_view>
-
 #include "client/runtime/byte_buffer.h"
 #include "client/runtime/result.h"
 
@@ -14,9 +12,6 @@ namespace tepsil {
 // cause of their own: "<system text> (os error N)", "out of memory",
 // "stream did not contain valid UTF-8".
 Result<ByteBuffer> ReadAllText(int fd);
-
-// True when `bytes` is valid UTF-8 (RFC 3629).
-bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace tepsil
 

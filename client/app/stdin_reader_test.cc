@@ -10,36 +10,6 @@
 namespace tepsil {
 namespace {
 
-TEST(Utf8Test, ValidAndInvalid) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"plain ascii text that is longer than eight bytes", true},
-      {"\xc3\xa9t\xc3\xa9", true},
-      {"\xf0\x9f\x98\x80", true},
-      {"\xef\xbb\xbf" "bom", true},
-      {"\xff", false},
-      {"0123456789abcdef\xff", false},
-      {"\xc0\xaf", false},          // overlong
-      {"\xe0\x80\xaf", false},      // overlong
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xc3", false},              // cut short
-      {"\x80", false},
-  };
-  for (const auto& [bytes, valid] : cases) EXPECT_EQ(IsValidUtf8(bytes), valid) << bytes;
-}
-
-// ASCII is passed over in blocks of 8 and 64 bytes: a byte from 0x80 must
-// be seen at every offset within and across them.
-TEST(Utf8Test, NonAsciiAtEveryOffset) {
-  for (std::size_t offset = 0; offset <= 200; ++offset) {
-    std::string text(200, 'a');
-    EXPECT_FALSE(IsValidUtf8(std::string(text).insert(offset, "\xff"))) << "offset " << offset;
-    EXPECT_FALSE(IsValidUtf8(std::string(text).insert(offset, "\xe2\x82"))) << "offset " << offset;
-    EXPECT_TRUE(IsValidUtf8(std::string(text).insert(offset, "\xe2\x82\xac"))) << "offset " << offset;
-  }
-}
-
 TEST(ReadAllTextTest, ReadsAPipeToItsEnd) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -1,7 +1,8 @@
 #include "client/http/environment.h"
 
-#include <cstdint>
 #include <cstdlib>
+
+#include "client/runtime/utf8.h"
 
 namespace tepsil::http {
 
@@ -21,50 +22,14 @@ std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
   return it->second;
 }
 
-bool IsUtf8Text(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-      if (next < 0x80 || next > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 std::optional<std::string> GetTextUpperFirst(const Environment& env, std::string_view upper_name) {
   std::optional<std::string> upper = env.Get(upper_name);
-  if (upper && IsUtf8Text(*upper)) return upper;
+  if (upper && IsValidUtf8(*upper)) return upper;
   std::string lower_name(upper_name);
   for (char& c : lower_name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::optional<std::string> lower = env.Get(lower_name);
-  if (lower && IsUtf8Text(*lower)) return lower;
+  if (lower && IsValidUtf8(*lower)) return lower;
   return std::nullopt;
 }
 

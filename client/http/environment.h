@@ -51,10 +51,6 @@ class MapEnvironment final : public Environment {
 // variable set to "" hides its lower-case form.
 std::optional<std::string> GetTextUpperFirst(const Environment& env, std::string_view upper_name);
 
-// True when `bytes` is valid UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsUtf8Text(std::string_view bytes);
-
 }  // namespace tepsil::http
 
 #endif  // TEPSIL_CLIENT_HTTP_ENVIRONMENT_H_

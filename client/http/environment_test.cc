@@ -56,34 +56,5 @@ TEST(EnvironmentTest, GetTextUpperFirst) {
   for (const Case& c : cases) EXPECT_EQ(GetTextUpperFirst(c.env, "ALL_PROXY"), c.expected) << c.name;
 }
 
-TEST(EnvironmentTest, IsUtf8Text) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"", true},
-      {"plain ASCII", true},
-      {"\xc2\x80", true},                  // U+0080
-      {"\xdf\xbf", true},                  // U+07FF
-      {"\xe0\xa0\x80", true},              // U+0800
-      {"\xed\x9f\xbf", true},              // U+D7FF
-      {"\xee\x80\x80", true},              // U+E000
-      {"\xef\xbf\xbf", true},              // U+FFFF
-      {"\xf0\x90\x80\x80", true},          // U+10000
-      {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
-      {"\x80", false},                     // lone continuation byte
-      {"\xc0\xaf", false},                 // overlong "/"
-      {"\xc1\xbf", false},                 // overlong
-      {"\xe0\x9f\xbf", false},             // overlong U+07FF
-      {"\xed\xa0\x80", false},             // surrogate U+D800
-      {"\xf0\x8f\xbf\xbf", false},         // overlong U+FFFF
-      {"\xf4\x90\x80\x80", false},         // U+110000
-      {"\xf5\x80\x80\x80", false},
-      {"\xff", false},
-      {"\xc3", false},                     // truncated at the end
-      {"\xe2\x82", false},
-      {"\xe2\x82x", false},                // bad continuation
-      {"ok \xc3\xa9 then \xff", false},
-  };
-  for (const auto& [bytes, valid] : cases) EXPECT_EQ(IsUtf8Text(bytes), valid) << testing::PrintToString(bytes);
-}
-
 }  // namespace
 }  // namespace tepsil::http

@@ -1,7 +1,7 @@
 #include "client/json/response_reader_state.h"
 
-#include "client/app/stdin_reader.h"
 #include "client/json/string_scan.h"
+#include "client/runtime/utf8.h"
 
 namespace tepsil {
 namespace {

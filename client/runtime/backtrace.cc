@@ -8,42 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/runtime/utf8.h"
+
 namespace tepsil {
 namespace {
-
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF).
-bool IsUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::optional<std::string_view> Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -72,7 +40,7 @@ void AppendSourceLine(std::string& text, const ResolvedFrame& frame) {
 bool BacktraceCaptureFromValues(std::optional<std::string_view> library_value,
                                 std::optional<std::string_view> general_value) {
   for (const auto& value : {library_value, general_value}) {
-    if (value.has_value() && IsUtf8(*value)) return *value != "0";
+    if (value.has_value() && IsValidUtf8(*value)) return *value != "0";
   }
   return false;
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "client/app/stdin_reader.h"
 #include "client/json/document_reader.h"
 #include "client/json/response_reader.h"
 #include "client/json/response_reader_state.h"
+#include "client/runtime/utf8.h"
 
 namespace {
 

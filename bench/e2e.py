@@ -41,6 +41,10 @@ import time
 
 import report
 
+sys.path.insert(0, os.path.join(report.ROOT, "tests", "fixture"))
+import certs  # noqa: E402
+import isolation  # noqa: E402
+
 HOST = "tepsil.example"
 URL = f"https://{HOST}/api/tepsil"
 LINK_PREFIX = f"https://{HOST}/".encode()
@@ -138,51 +142,7 @@ def prepare_inputs(directory):
     return inputs
 
 
-# --- the private network ------------------------------------------------------------
-
-def enter_namespace(arguments):
-    """Re-executes this script in a private network and mount namespace."""
-    if os.geteuid() != 0:
-        sys.exit("e2e.py needs root for unshare --net --mount")
-    environment = dict(os.environ, **{IN_NAMESPACE: "1"})
-    command = ["unshare", "--net", "--mount", "--", PYTHON, os.path.abspath(__file__), *arguments]
-    sys.exit(subprocess.run(command, env=environment).returncode)
-
-
-def set_up_namespace(directory):
-    """Loopback up; the origin's host on 127.0.0.1; any other name lookup
-    sent to a loopback address where nothing answers."""
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    files = {
-        "/etc/hosts": f"127.0.0.1\tlocalhost\n::1\tlocalhost\n127.0.0.1\t{HOST}\n",
-        "/etc/resolv.conf": "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n",
-        "/etc/nsswitch.conf": "hosts: files dns\n",
-    }
-    for target, content in files.items():
-        source = os.path.join(directory, os.path.basename(target))
-        with open(source, "w", encoding="ascii") as f:
-            f.write(content)
-        subprocess.run(["mount", "--bind", source, target], check=True)
-
-
-def make_certificates(directory):
-    """A throw-away CA and a certificate for HOST signed by it."""
-    def openssl(*arguments):
-        subprocess.run(["openssl", *arguments], cwd=directory, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
-    openssl("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-            "-subj", "/CN=Benchmark CA", "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", "-new", *curve, "-keyout", "origin.key", "-out", "origin.csr", "-subj", f"/CN={HOST}")
-    with open(os.path.join(directory, "origin.ext"), "w", encoding="ascii") as f:
-        f.write(f"subjectAltName=DNS:{HOST}\nbasicConstraints=critical,CA:FALSE\n"
-                "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
-    openssl("x509", "-req", "-in", "origin.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "1",
-            "-days", "1", "-extfile", "origin.ext", "-out", "origin.pem")
-    return tuple(os.path.join(directory, name) for name in ("ca.pem", "origin.pem", "origin.key"))
-
+# --- the service -----------------------------------------------------------------------
 
 class Background:
     """A bench/service.py process, stopped on exit; `port` is where it listens."""
@@ -359,15 +319,19 @@ def main(arguments):
         if not options.no_build:
             print("building tepsil in", options.build_dir, flush=True)
             report.build(options.build_dir, ["tepsil"])
-        enter_namespace([*arguments, "--no-build"] if not options.no_build else arguments)
+        if not isolation.available():
+            sys.exit("e2e.py needs root for unshare --net --mount")
+        sys.exit(isolation.reexecute(IN_NAMESPACE, [*arguments, "--no-build"] if not options.no_build else arguments))
 
     tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
     runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}
     directory = tempfile.mkdtemp(prefix="tepsil-bench-")
     try:
         machine = report.machine_description()
-        set_up_namespace(directory)
-        ca, cert, key = make_certificates(directory)
+        isolation.prepare(directory, HOST, map_origin=True)
+        certificates = certs.Certificates.make(directory, HOST)
+        ca = certificates.ca
+        cert, key = certificates.pair("origin")
         print("making inputs", flush=True)
         inputs = prepare_inputs(directory)
         print("measuring", flush=True)

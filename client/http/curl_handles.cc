@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace tepsil::http {
@@ -16,8 +17,18 @@ CURLcode InitCurlOnce() {
   // processor time.  This must be OpenSSL's first initialisation, which
   // decides; should it fail, OpenSSL stays failed and so does
   // curl_global_init, whose outcome is the one reported.
+  //
+  // OpenSSL's first initialisation also decides that no configuration
+  // file is read: OPENSSL_CONF (or the system's openssl.cnf) could
+  // otherwise change what is offered, load engines and providers, or log.
+  // libcurl asks for the file again, in vain once this has run.
+  //
+  // libcurl opens the file named by SSLKEYLOGFILE as it starts, to append
+  // TLS secrets to it; the variable is dropped first, so that file is
+  // neither made nor written.
   std::call_once(once, [] {
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    unsetenv("SSLKEYLOGFILE");
     outcome = curl_global_init(CURL_GLOBAL_DEFAULT);
   });
   return outcome;

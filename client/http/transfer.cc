@@ -8,6 +8,7 @@
 
 #include "client/http/request_head.h"
 #include "client/http/socket_options.h"
+#include "client/http/tls_policy.h"
 #include "client/http/trusted_roots.h"
 #include "client/runtime/allocation.h"
 #include "client/runtime/internal_failure.h"
@@ -103,10 +104,8 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   Set(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
   Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  // TLS: 1.2 or 1.3, verified against our roots only.
-  const long tls_versions = static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
-  Set(easy, CURLOPT_SSLVERSION, tls_versions);
-  Set(easy, CURLOPT_PROXY_SSLVERSION, tls_versions);
+  // TLS: see tls_policy.h; verified against our roots only.
+  if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
   Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   Set(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
@@ -213,10 +212,11 @@ int Transfer::OnRequestStart(void* opaque, char*, char* local_ip, int, int local
 }
 
 CURLcode Transfer::OnTlsContext(CURL*, void* ssl_ctx, void* roots) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  auto* context = static_cast<SSL_CTX*>(ssl_ctx);
+  X509_STORE* store = SSL_CTX_get_cert_store(context);
   if (!store || !roots) return CURLE_SSL_CACERT_BADFILE;
   static_cast<const TrustedRoots*>(roots)->AddTo(store);
-  return CURLE_OK;
+  return RestrictTlsContext(context) ? CURLE_OK : CURLE_SSL_CIPHER;
 }
 
 }  // namespace tepsil::http

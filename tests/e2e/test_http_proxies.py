@@ -9,13 +9,12 @@ never a real name server."""
 
 import base64
 import socket
-import ssl
-import threading
 import unittest
 
-from harness import E2ETestCase, certificates
+from harness import E2ETestCase
 from proxy import REFUSE, ConnectProxy, ProxyAnswer
 from replies import code_reply
+from tls_front import TlsFront
 
 
 def dead_proxy_url():
@@ -29,55 +28,6 @@ def send_failure(url, *causes):
     return ("Error: Failed to send request to tepsil API\n\n"
             "Caused by:\n"
             f"    0: error sending request for url ({url})\n" + lines).encode()
-
-
-class TlsFront:
-    """A TLS terminator on 127.0.0.1 in front of a plain proxy, so that the
-    proxy is reached as https://; it serves the run's certificate `name`."""
-
-    def __init__(self, target_port, name):
-        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        self.context.load_cert_chain(*certificates().pair(name))
-        self.target_port = target_port
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
-        self.threads = [threading.Thread(target=self.accept, daemon=True)]
-        self.threads[0].start()
-
-    def accept(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            thread = threading.Thread(target=self.serve, args=(client,), daemon=True)
-            thread.start()
-
-    def serve(self, client):
-        try:
-            secure = self.context.wrap_socket(client, server_side=True)
-        except (OSError, ssl.SSLError):
-            client.close()
-            return
-        upstream = socket.create_connection(("127.0.0.1", self.target_port))
-        threading.Thread(target=self.pipe, args=(upstream, secure), daemon=True).start()
-        self.pipe(secure, upstream)
-
-    @staticmethod
-    def pipe(source, sink):
-        try:
-            while data := source.recv(65536):
-                sink.sendall(data)
-        except OSError:
-            pass
-        for sock in (source, sink):
-            try:
-                sock.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def stop(self):
-        self.listener.close()
 
 
 class ProxyVariables(E2ETestCase):
@@ -156,7 +106,8 @@ class ProxyVariables(E2ETestCase):
         cases = [("origin", None),
                  ("untrusted", "SSL certificate problem: unable to get local issuer certificate"),
                  ("wrong_host", "SSL: no alternative certificate subject name matches target host name "
-                                f"'{self.host}'")]
+                                f"'{self.host}'"),
+                 ("name_in_common_name", "SSL certificate problem: hostname mismatch")]
         for name, cause in cases:
             with self.subTest(name):
                 service = self.start_service([code_reply("tls-proxy")])
@@ -168,6 +119,24 @@ class ProxyVariables(E2ETestCase):
                 if cause is None:
                     self.assertOutcome(outcome, 0, self.link("tls-proxy"))
                     self.assertEqual(proxy.tunnel_count, 1)
+                else:
+                    self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "client error (Connect)",
+                                                                       cause))
+                    self.assertEqual(service.requests, [])
+
+    def test_a_tls_proxy_named_by_its_address_is_checked_against_its_addresses(self):
+        cases = [("ip", None),
+                 ("ip_in_common_name", "SSL certificate problem: IP address mismatch"),
+                 ("origin", "SSL certificate problem: IP address mismatch")]
+        for name, cause in cases:
+            with self.subTest(name):
+                service = self.start_service([code_reply("tls-proxy")])
+                proxy = self.start_proxy()
+                front = TlsFront(proxy.port, name)
+                self.addCleanup(front.stop)
+                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": f"https://127.0.0.1:{front.port}"})
+                if cause is None:
+                    self.assertOutcome(outcome, 0, self.link("tls-proxy"))
                 else:
                     self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "client error (Connect)",
                                                                        cause))

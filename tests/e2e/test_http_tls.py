@@ -1,21 +1,22 @@
 # e2e-modes: plain proxy-h1 proxy-h2 direct-h1 direct-h2
-"""Server certificates: checked against the trusted roots loaded when the
-client is created, with the host name; no roots at all is an internal
-failure at creation."""
+"""TLS: server certificates checked against the trusted roots loaded when
+the client is created, with the host name in their subjectAltName; no
+roots at all is an internal failure at creation.  Only the program's own
+cryptography is offered and accepted, to the origin and to an https://
+proxy alike, whatever the environment says."""
 
 import os
 import re
 import shutil
 import socket
 import ssl
-import struct
 import tempfile
-import threading
 import unittest
 
-from harness import SERVICE_MODES, E2ETestCase, certificates, modes
+from harness import SERVICE_MODES, E2ETestCase, certificates
 from proxy import ConnectProxy
 from replies import code_reply
+from tls_front import TlsFront
 
 
 def connect_failure(url, cause):
@@ -33,6 +34,8 @@ class Certificates(E2ETestCase):
         cases = [
             ("untrusted", "SSL certificate problem: unable to get local issuer certificate"),
             ("wrong_host", f"SSL: no alternative certificate subject name matches target host name '{self.host}'"),
+            # The subject's common name does not count.
+            ("name_in_common_name", "SSL certificate problem: hostname mismatch"),
         ]
         for certificate, cause in cases:
             with self.subTest(certificate):
@@ -59,72 +62,175 @@ class Certificates(E2ETestCase):
             self.endpoint_url, "SSL certificate problem: unable to get local issuer certificate"))
 
 
-def client_hello_extensions(message):
-    """{type: data} of the extensions of a ClientHello handshake message."""
-    assert message[0] == 1, "not a ClientHello"
-    at = 4 + 2 + 32  # handshake header, legacy version, random
-    at += 1 + message[at]  # session id
-    at += 2 + struct.unpack_from("!H", message, at)[0]  # cipher suites
-    at += 1 + message[at]  # compression methods
-    end = at + 2 + struct.unpack_from("!H", message, at)[0]
-    at += 2
-    extensions = {}
-    while at < end:
-        kind, length = struct.unpack_from("!HH", message, at)
-        extensions[kind] = message[at + 4:at + 4 + length]
-        at += 4 + length
-    return extensions
+def tls12(ciphers=None, curve=None):
+    """A server setting: TLS 1.2 at most, with these suites and this ECDHE
+    group only (None: the default ones)."""
+    def configure(context):
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        if ciphers:
+            context.set_ciphers(ciphers)
+        if curve:
+            context.set_ecdh_curve(curve)
+    return configure
 
 
-class HelloRecorder:
-    """A one-shot HTTPS server on loopback that keeps the client's
-    ClientHello and answers one HTTP/1.1 request with a code."""
-
-    def __init__(self):
-        self.hello = None
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(*certificates().pair("origin"))
-        context.set_alpn_protocols(["http/1.1"])
-
-        def keep(connection, direction, version, content_type, message_type, data):
-            if direction == "read" and content_type == 22 and data[:1] == b"\x01":  # handshake, ClientHello
-                self.hello = bytes(data)
-        context._msg_callback = keep
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
-        self.thread = threading.Thread(target=self.serve, args=(context,), daemon=True)
-        self.thread.start()
-
-    def serve(self, context):
-        sock, _ = self.listener.accept()
-        with context.wrap_socket(sock, server_side=True) as secure:
-            received = b""
-            while b"\r\n\r\n" not in received or not received.endswith(b"}"):
-                received += secure.recv(65536)
-            body = b'{"code":"hello"}'
-            secure.sendall(b"HTTP/1.1 200 OK\r\ncontent-length: %d\r\n\r\n%s" % (len(body), body))
-
-    def stop(self):
-        self.listener.close()
+def tls13(curve):
+    """A server setting: TLS 1.3, with this key-agreement group only."""
+    def configure(context):
+        context.minimum_version = ssl.TLSVersion.TLSv1_3
+        context.set_ecdh_curve(curve)
+    return configure
 
 
-class Handshake(E2ETestCase):
-    MODES = ("proxy-h1",)
+# (what the server allows, its key, whether the client connects)
+SERVER_CRYPTOGRAPHY = [
+    ("TLS 1.2, CBC suites only", "ec", tls12("ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384"), False),
+    ("TLS 1.2, CBC suites only, RSA", "rsa", tls12("ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES256-SHA384"), False),
+    ("TLS 1.2, RSA key transport only", "rsa", tls12("AES128-SHA:AES128-GCM-SHA256:AES256-GCM-SHA384"), False),
+    ("TLS 1.2, P-521 only", "ec", tls12(curve="secp521r1"), False),
+    ("TLS 1.3, P-521 only", "ec", tls13("secp521r1"), False),
+    ("TLS 1.2, ChaCha20-Poly1305", "ec", tls12("ECDHE-ECDSA-CHACHA20-POLY1305"), True),
+    ("TLS 1.2, ChaCha20-Poly1305, RSA", "rsa", tls12("ECDHE-RSA-CHACHA20-POLY1305"), True),
+    ("TLS 1.2, AES-256-GCM", "ec", tls12("ECDHE-ECDSA-AES256-GCM-SHA384"), True),
+    ("TLS 1.2, AES-256-GCM, RSA", "rsa", tls12("ECDHE-RSA-AES256-GCM-SHA384"), True),
+    ("TLS 1.2, P-384", "ec", tls12(curve="secp384r1"), True),
+    ("TLS 1.3, P-384", "ec", tls13("secp384r1"), True),
+    ("TLS 1.3, RSA", "rsa", tls13("prime256v1"), True),
+]
 
-    def test_client_hello_offers_sni_h2_first_and_tls_1_3_and_1_2_only(self):
-        server = HelloRecorder()
-        self.addCleanup(server.stop)
-        proxy = ConnectProxy(server.port)
-        self.addCleanup(proxy.stop)
-        outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": proxy.url})
+# What the client offers, whatever the server and the environment.
+OFFERED_SUITES = (
+    "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256", "TLS_AES_128_GCM_SHA256",
+    "TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384", "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384",
+    "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+    "TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256", "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
+    "TLS_EMPTY_RENEGOTIATION_INFO_SCSV",
+)
+OFFERED_GROUPS = ("x25519", "secp256r1", "secp384r1")
+OFFERED_SIGNATURE_SCHEMES = (
+    "ecdsa_secp256r1_sha256", "ecdsa_secp384r1_sha384", "ecdsa_secp521r1_sha512", "ed25519",
+    "rsa_pss_rsae_sha256", "rsa_pss_rsae_sha384", "rsa_pss_rsae_sha512",
+    "rsa_pkcs1_sha256", "rsa_pkcs1_sha384", "rsa_pkcs1_sha512",
+)
+
+OFFERED_EXTENSIONS = (
+    "server_name", "ec_point_formats", "supported_groups", "application_layer_protocol_negotiation",
+    "encrypt_then_mac", "extended_master_secret", "post_handshake_auth", "signature_algorithms",
+    "supported_versions", "psk_key_exchange_modes", "key_share",
+)
+
+# The connect failure of a handshake that found nothing in common, with
+# OpenSSL's text (its version and error code vary) as the last cause.
+HANDSHAKE_REFUSED = (r"\AError: Failed to send request to tepsil API\n\n"
+                     r"Caused by:\n"
+                     r"    0: error sending request for url \(%s\)\n"
+                     r"    1: client error \(Connect\)\n"
+                     r"    2: OpenSSL/[0-9.]+: error:[0-9A-F]+:SSL routines::sslv3 alert handshake failure\n\Z")
+
+# A configuration file that would take encrypt_then_mac out of the
+# ClientHello, were it read.
+OPENSSL_CONFIGURATION = """\
+openssl_conf = tepsil_test
+[tepsil_test]
+ssl_conf = ssl_section
+[ssl_section]
+system_default = system_default_section
+[system_default_section]
+Options = -EncryptThenMac
+"""
+
+
+class Cryptography(E2ETestCase):
+    MODES = SERVICE_MODES
+
+    def assertOffer(self, hello, server_name, alpn):
+        """The ClientHello offers exactly the program's cryptography."""
+        self.assertEqual(hello.server_name, server_name)
+        self.assertEqual(hello.alpn, alpn)
+        self.assertEqual(hello.versions, ("TLSv1.3", "TLSv1.2"))
+        self.assertEqual(hello.suites, OFFERED_SUITES)
+        self.assertEqual(hello.groups, OFFERED_GROUPS)
+        self.assertEqual(hello.key_shares, ("x25519",))
+        self.assertEqual(hello.signature_schemes, OFFERED_SIGNATURE_SCHEMES)
+
+    def assertServerAccepts(self, port, name):
+        """OpenSSL's own defaults, roughly what the client offered before,
+        connect to the server at `port` as `name`: its refusal of the
+        client comes from what the client offers, not from a broken
+        setting."""
+        context = ssl.create_default_context(cafile=certificates().ca)
+        context.set_ciphers("DEFAULT")
+        with socket.create_connection(("127.0.0.1", port)) as sock:
+            with context.wrap_socket(sock, server_hostname=name):
+                pass
+
+    def https_proxy(self, certificate, tls=None):
+        """An https:// proxy on 127.0.0.1 (named by its address) that leads
+        to the stand-in; returns (front, proxy URL)."""
+        tunnel = self.proxy or ConnectProxy(self.service.port)
+        if self.proxy is None:
+            self.addCleanup(tunnel.stop)
+        front = TlsFront(tunnel.port, certificate, tls=tls)
+        self.addCleanup(front.stop)
+        return front, f"https://127.0.0.1:{front.port}"
+
+    def test_the_client_hello_offers_only_the_listed_cryptography(self):
+        scratch = tempfile.mkdtemp(prefix="tepsil-tls-")
+        self.addCleanup(shutil.rmtree, scratch)
+        configuration = os.path.join(scratch, "openssl.cnf")
+        with open(configuration, "w", encoding="ascii") as f:
+            f.write(OPENSSL_CONFIGURATION)
+        key_log = os.path.join(scratch, "keys.log")
+        # Neither OpenSSL's configuration nor a key log is taken from the
+        # environment.
+        for env in [{}, {"OPENSSL_CONF": configuration, "SSLKEYLOGFILE": key_log}]:
+            with self.subTest(env=env):
+                service = self.start_service([code_reply("hello")])
+                outcome = self.run_tepsil(b"text\n", env=env)
+                self.assertOutcome(outcome, 0, self.link("hello"))
+                self.assertFalse(os.path.exists(key_log))
+                [hello] = service.client_hellos
+                self.assertOffer(hello, self.host.encode(), ("h2", "http/1.1"))
+                self.assertEqual(hello.extensions, OFFERED_EXTENSIONS)
+
+    def test_the_client_hello_to_an_https_proxy(self):
+        self.start_service([code_reply("hello")])
+        front, url = self.https_proxy("ip")
+        outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": url})
         self.assertOutcome(outcome, 0, self.link("hello"))
-        extensions = client_hello_extensions(server.hello)
-        host = self.host.encode()
-        # server_name: list length, type host_name, name length, name
-        self.assertEqual(extensions[0], struct.pack("!HBH", len(host) + 3, 0, len(host)) + host)
-        self.assertEqual(extensions[16], b"\x00\x0c\x02h2\x08http/1.1")
-        self.assertEqual(extensions[43], b"\x04\x03\x04\x03\x03")
+        [hello] = front.client_hellos
+        # No server name for an IP literal.
+        self.assertOffer(hello, None, ("http/1.1",))
 
+    def test_servers_outside_the_list_are_refused(self):
+        for label, key, configure, accepted in SERVER_CRYPTOGRAPHY:
+            with self.subTest(label):
+                service = self.start_service([code_reply("tls")], certificate="rsa" if key == "rsa" else "origin",
+                                             tls=configure)
+                outcome = self.run_tepsil(b"text\n")
+                if accepted:
+                    self.assertOutcome(outcome, 0, self.link("tls"))
+                else:
+                    self.assertRefused(outcome)
+                    self.assertEqual(service.requests, [])
+                    self.assertServerAccepts(service.port, self.host)
+
+    def test_https_proxies_outside_the_list_are_refused(self):
+        for label, key, configure, accepted in SERVER_CRYPTOGRAPHY:
+            with self.subTest(label):
+                service = self.start_service([code_reply("tls")])
+                front, url = self.https_proxy("rsa" if key == "rsa" else "ip", tls=configure)
+                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": url})
+                if accepted:
+                    self.assertOutcome(outcome, 0, self.link("tls"))
+                else:
+                    self.assertRefused(outcome)
+                    self.assertEqual(service.requests, [])
+                    self.assertServerAccepts(front.port, "127.0.0.1")
+
+    def assertRefused(self, outcome):
+        self.assertEqual((outcome.status, outcome.stdout), (1, b""))
+        self.assertRegex(outcome.stderr.decode(), HANDSHAKE_REFUSED % re.escape(self.endpoint_url))
 
 class NoRoots(E2ETestCase):
     MODES = ("plain",)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "client/http/library_allocation.h"
+
 namespace tepsil::http {
 
 CURLcode InitCurlOnce() {
@@ -18,6 +20,10 @@ CURLcode InitCurlOnce() {
   // decides; should it fail, OpenSSL stays failed and so does
   // curl_global_init, whose outcome is the one reported.
   //
+  // The allocation functions go first: OpenSSL takes them only before its
+  // first allocation, and nothing of the program uses OpenSSL before
+  // libcurl is started.
+  //
   // OpenSSL's first initialisation also decides that no configuration
   // file is read: OPENSSL_CONF (or the system's openssl.cnf) could
   // otherwise change what is offered, load engines and providers, or log.
@@ -27,9 +33,10 @@ CURLcode InitCurlOnce() {
   // TLS secrets to it; the variable is dropped first, so that file is
   // neither made nor written.
   std::call_once(once, [] {
+    RouteOpenSslAllocations();
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     unsetenv("SSLKEYLOGFILE");
-    outcome = curl_global_init(CURL_GLOBAL_DEFAULT);
+    outcome = InitCurlWithFatalAllocations(CURL_GLOBAL_DEFAULT);
   });
   return outcome;
 }

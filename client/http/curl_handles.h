@@ -14,8 +14,8 @@ namespace tepsil::http {
 // Initialises libcurl once per process; later calls return the first
 // outcome.  Returns CURLE_OK or the failure of curl_global_init.  Neither
 // libcurl nor OpenSSL is cleaned up when the process exits.  From then on
-// OpenSSL reads no configuration file, and SSLKEYLOGFILE is gone from the
-// environment.
+// both libraries allocate through library_allocation.h, OpenSSL reads no
+// configuration file, and SSLKEYLOGFILE is gone from the environment.
 CURLcode InitCurlOnce();
 
 // Owner of a CURL* easy handle.  The handle must not be in a multi handle

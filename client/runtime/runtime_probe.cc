@@ -1,7 +1,9 @@
 // A test-only program: the real start-up around main routines that fail in
 // the ways the end-to-end tests of the run-time frame need.  The mode is
 // the first argument; some modes take a second one.  Never installed.
+#include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/http/curl_handles.h"
 #include "client/runtime/byte_buffer.h"
 #include "client/runtime/internal_failure.h"
 #include "client/runtime/run.h"
@@ -131,6 +134,18 @@ tepsil::Result<void> MainRoutine() {
   } else if (mode == "alloc-buffer") {
     LimitAddressSpace();
     tepsil::ByteBuffer buffer(1u << 30);
+  } else if (mode == "alloc-openssl") {
+    // libcurl and OpenSSL are started as the client starts them.
+    tepsil::http::InitCurlOnce();
+    LimitAddressSpace();
+    OPENSSL_free(OPENSSL_malloc(1u << 30));
+  } else if (mode == "alloc-curl") {
+    tepsil::http::InitCurlOnce();
+    // libcurl keeps a copy of each header line; with this one already
+    // taking half the limit, the copy does not fit.
+    const std::string line((1u << 28), 'x');
+    LimitAddressSpace();
+    curl_slist_free_all(curl_slist_append(nullptr, line.c_str()));
   } else if (mode == "describe-fds") {
     // To standard output when no file is named: that needs no descriptor
     // beyond the standard ones.

@@ -3,12 +3,13 @@ network traffic: exit statuses, the exact error report, closed and broken
 standard descriptors, ignored arguments and the backtrace switch."""
 
 import os
+import resource
 import signal
 import subprocess
 import tempfile
 import unittest
 
-from runtime_common import BINARY, SOURCES_KNOWN, clean_environment, parse_frames, run
+from runtime_common import BINARY, SANITIZED, SOURCES_KNOWN, clean_environment, parse_frames, run
 
 EMPTY_REPORT = b"Error: No input provided\n"
 UTF8_REPORT = b"Error: Failed to read from stdin\n\nCaused by:\n    stream did not contain valid UTF-8\n"
@@ -50,6 +51,18 @@ class ReportOnStandardError(unittest.TestCase):
                 os.close(descriptor)
         self.assert_run(result, 1,
                         b"Error: Failed to read from stdin\n\nCaused by:\n    Is a directory (os error 21)\n")
+
+    @unittest.skipIf(SANITIZED, "the sanitizers handle allocation themselves")
+    def test_input_beyond_memory_is_an_error(self):
+        # A sparse file far larger than the address space allowed: reading
+        # standard input reports the failed allocation instead of aborting.
+        with tempfile.TemporaryFile() as large:
+            large.truncate(1 << 31)
+            limit = (512 << 20, 512 << 20)
+            result = subprocess.run([BINARY], stdin=large, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    env=clean_environment(), timeout=60,
+                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit))
+        self.assert_run(result, 1, b"Error: Failed to read from stdin\n\nCaused by:\n    out of memory\n")
 
     def test_arguments_are_ignored(self):
         for args in [["--help"], ["-v", "x", ""], ["https://elsewhere.example/api"]]:

@@ -305,12 +305,15 @@ class FatalErrors(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
 
     def test_allocation_failure_aborts_with_the_size(self):
-        for mode in ["alloc-new", "alloc-buffer"]:
+        # The program's own allocations, and those inside OpenSSL and libcurl.
+        cases = [("alloc-new", 1 << 30), ("alloc-buffer", 1 << 30), ("alloc-openssl", 1 << 30),
+                 ("alloc-curl", (1 << 28) + 1)]
+        for mode, size in cases:
             with self.subTest(mode=mode):
                 result = probe(mode)
                 self.assertEqual(result.returncode, -signal.SIGABRT)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, b"memory allocation of 1073741824 bytes failed\n")
+                self.assertEqual(result.stderr, b"memory allocation of %d bytes failed\n" % size)
 
 
 if __name__ == "__main__":

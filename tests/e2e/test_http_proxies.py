@@ -103,19 +103,25 @@ class ProxyVariables(E2ETestCase):
 
 
     def test_a_tls_proxy_is_checked_against_the_same_roots(self):
-        cases = [("origin", None),
-                 ("untrusted", "SSL certificate problem: unable to get local issuer certificate"),
-                 ("wrong_host", "SSL: no alternative certificate subject name matches target host name "
-                                f"'{self.host}'"),
-                 ("name_in_common_name", "SSL certificate problem: hostname mismatch")]
-        for name, cause in cases:
-            with self.subTest(name):
+        # The origin's name leads to loopback inside the namespace; a proxy
+        # named by its address is checked against the addresses in its
+        # certificate.  Neither counts in the subject's common name.
+        host, address = self.host, "127.0.0.1"
+        mismatch = f"SSL: no alternative certificate subject name matches target host name '{host}'"
+        cases = [(host, "origin", None),
+                 (host, "untrusted", "SSL certificate problem: unable to get local issuer certificate"),
+                 (host, "wrong_host", mismatch),
+                 (host, "name_in_common_name", "SSL certificate problem: hostname mismatch"),
+                 (address, "ip", None),
+                 (address, "ip_in_common_name", "SSL certificate problem: IP address mismatch"),
+                 (address, "origin", "SSL certificate problem: IP address mismatch")]
+        for proxy_host, name, cause in cases:
+            with self.subTest(proxy_host=proxy_host, certificate=name):
                 service = self.start_service([code_reply("tls-proxy")])
                 proxy = self.start_proxy()
                 front = TlsFront(proxy.port, name)
                 self.addCleanup(front.stop)
-                # The origin's name leads to loopback inside the namespace.
-                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": f"https://{self.host}:{front.port}"})
+                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": f"https://{proxy_host}:{front.port}"})
                 if cause is None:
                     self.assertOutcome(outcome, 0, self.link("tls-proxy"))
                     self.assertEqual(proxy.tunnel_count, 1)
@@ -123,25 +129,6 @@ class ProxyVariables(E2ETestCase):
                     self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "client error (Connect)",
                                                                        cause))
                     self.assertEqual(service.requests, [])
-
-    def test_a_tls_proxy_named_by_its_address_is_checked_against_its_addresses(self):
-        cases = [("ip", None),
-                 ("ip_in_common_name", "SSL certificate problem: IP address mismatch"),
-                 ("origin", "SSL certificate problem: IP address mismatch")]
-        for name, cause in cases:
-            with self.subTest(name):
-                service = self.start_service([code_reply("tls-proxy")])
-                proxy = self.start_proxy()
-                front = TlsFront(proxy.port, name)
-                self.addCleanup(front.stop)
-                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": f"https://127.0.0.1:{front.port}"})
-                if cause is None:
-                    self.assertOutcome(outcome, 0, self.link("tls-proxy"))
-                else:
-                    self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "client error (Connect)",
-                                                                       cause))
-                    self.assertEqual(service.requests, [])
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -202,35 +202,37 @@ class Cryptography(E2ETestCase):
         # No server name for an IP literal.
         self.assertOffer(hello, None, ("http/1.1",))
 
-    def test_servers_outside_the_list_are_refused(self):
+    def check_each_server(self, start):
+        """Runs the client against each server of SERVER_CRYPTOGRAPHY, as
+        `start(key, configure)` sets it up and returns (environment, port
+        and name of the TLS server): those outside the list are refused
+        before anything is sent."""
         for label, key, configure, accepted in SERVER_CRYPTOGRAPHY:
             with self.subTest(label):
-                service = self.start_service([code_reply("tls")], certificate="rsa" if key == "rsa" else "origin",
-                                             tls=configure)
-                outcome = self.run_tepsil(b"text\n")
+                env, port, name = start(key, configure)
+                outcome = self.run_tepsil(b"text\n", env=env)
                 if accepted:
                     self.assertOutcome(outcome, 0, self.link("tls"))
-                else:
-                    self.assertRefused(outcome)
-                    self.assertEqual(service.requests, [])
-                    self.assertServerAccepts(service.port, self.host)
+                    continue
+                self.assertEqual((outcome.status, outcome.stdout), (1, b""))
+                self.assertRegex(outcome.stderr.decode(), HANDSHAKE_REFUSED % re.escape(self.endpoint_url))
+                self.assertEqual(self.service.requests, [])
+                self.assertServerAccepts(port, name)
+
+    def test_servers_outside_the_list_are_refused(self):
+        def start(key, configure):
+            service = self.start_service([code_reply("tls")], certificate="rsa" if key == "rsa" else "origin",
+                                         tls=configure)
+            return {}, service.port, self.host
+        self.check_each_server(start)
 
     def test_https_proxies_outside_the_list_are_refused(self):
-        for label, key, configure, accepted in SERVER_CRYPTOGRAPHY:
-            with self.subTest(label):
-                service = self.start_service([code_reply("tls")])
-                front, url = self.https_proxy("rsa" if key == "rsa" else "ip", tls=configure)
-                outcome = self.run_tepsil(b"text\n", env={"HTTPS_PROXY": url})
-                if accepted:
-                    self.assertOutcome(outcome, 0, self.link("tls"))
-                else:
-                    self.assertRefused(outcome)
-                    self.assertEqual(service.requests, [])
-                    self.assertServerAccepts(front.port, "127.0.0.1")
+        def start(key, configure):
+            self.start_service([code_reply("tls")])
+            front, url = self.https_proxy("rsa" if key == "rsa" else "ip", tls=configure)
+            return {"HTTPS_PROXY": url}, front.port, "127.0.0.1"
+        self.check_each_server(start)
 
-    def assertRefused(self, outcome):
-        self.assertEqual((outcome.status, outcome.stdout), (1, b""))
-        self.assertRegex(outcome.stderr.decode(), HANDSHAKE_REFUSED % re.escape(self.endpoint_url))
 
 class NoRoots(E2ETestCase):
     MODES = ("plain",)

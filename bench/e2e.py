@@ -34,7 +34,11 @@ wall times, of CPU times (user and system, from the kernel's accounting of
 each process and its children, /usr/bin/time included), of those ratios
 and of peak resident memory (the kernel's maximum RSS of each process,
 from /usr/bin/time; for jq + curl the two peaks added, as the two run side
-by side).  The tables are printed and written to bench/results.md.
+by side).  On a loaded machine CPU times swell with the cost of page
+faults, so tepsil and curl also post the 1 KiB input once each under
+callgrind, whose instruction counts (user space, every thread) do not
+depend on the load.  The tables are printed and written to
+bench/results.md.
 """
 
 import argparse
@@ -63,6 +67,7 @@ CURL = "/usr/bin/curl"
 TIME = "/usr/bin/time"
 JQ = "/usr/bin/jq"
 PYTHON = "/usr/bin/python3"  # Debian's, which has the h2 module
+VALGRIND = "/usr/bin/valgrind"
 
 SIZES = (("1 KiB", 1 << 10), ("1 MiB", 1 << 20), ("64 MiB", 64 << 20))
 MODES = ("proxy-h1", "proxy-h2", "direct-h1", "direct-h2")
@@ -179,11 +184,12 @@ class Background:
 # --- one run ---------------------------------------------------------------------
 
 class Run:
-    def __init__(self, seconds, cpu_seconds, peak_kib, output):
+    def __init__(self, seconds, cpu_seconds, peak_kib, output, instructions=None):
         self.seconds = seconds
         self.cpu_seconds = cpu_seconds
         self.peak_kib = peak_kib
         self.output = output
+        self.instructions = instructions
 
 
 def _measured(command, peak_file):
@@ -198,19 +204,35 @@ def _peak_kib(peak_file):
         return int(f.read().split()[-1])
 
 
-def run_command(command, setting, input_path, body_path, scratch):
-    """Runs `command` once on `input_path`; fails loudly unless it succeeds."""
+def _counted(command, count_file):
+    """`command` run under callgrind, which writes its instruction count to
+    `count_file`."""
+    return [VALGRIND, "--tool=callgrind", "--callgrind-out-file=" + count_file, *command]
+
+
+def _instructions(count_file):
+    with open(count_file, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("summary:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no instruction count in {count_file}")
+
+
+def run_command(command, setting, input_path, body_path, scratch, counted=False):
+    """Runs `command` once on `input_path`; fails loudly unless it succeeds.
+    With `counted`, under callgrind instead of /usr/bin/time."""
+    _measured_or_counted = _counted if counted else _measured
     curl = [CURL, "-q", "-sS", *setting["curl"], "--url", URL]
     environment = {"PATH": "/usr/bin:/bin"}
     peaks = [os.path.join(scratch, "peak-1"), os.path.join(scratch, "peak-2")]
     with open(input_path, "rb") as stdin:
         started = time.perf_counter()
         if command == "tepsil":
-            processes = [subprocess.Popen(_measured([setting["tepsil"]], peaks[0]), stdin=stdin,
+            processes = [subprocess.Popen(_measured_or_counted([setting["tepsil"]], peaks[0]), stdin=stdin,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           env=dict(environment, **setting["tepsil_env"]))]
         elif command == "curl":
-            processes = [subprocess.Popen(_measured(curl + ["-H", "content-type: application/json",
+            processes = [subprocess.Popen(_measured_or_counted(curl + ["-H", "content-type: application/json",
                                                             "-H", "accept: */*", "-H", "User-Agent:", "-H", "Expect:",
                                                             "--data-binary", "@" + body_path], peaks[0]),
                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -239,6 +261,8 @@ def run_command(command, setting, input_path, body_path, scratch):
                 stream.close()
     if any(status != 0 for status in statuses):
         raise RuntimeError(f"{command} failed: statuses {statuses}: {errors.decode(errors='replace')}")
+    if counted:
+        return Run(seconds, cpu_seconds, 0, output, sum(_instructions(peaks[i]) for i in range(len(processes))))
     return Run(seconds, cpu_seconds, sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
 
 
@@ -294,6 +318,12 @@ def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch, roots):
                                                f"(answer {run.output[:200]!r}, expected code {codes[command]!r})")
                         if round_index > 0:
                             samples[command].append(run)
+                if size_name == "1 KiB" and os.path.exists(VALGRIND):
+                    for command in ("tepsil", "curl"):
+                        run = run_command(command, setting, input_path, body_path, scratch, counted=True)
+                        if answered_code(command, run.output) != codes[command]:
+                            raise RuntimeError(f"{mode} {command} under callgrind: unexpected answer {run.output!r}")
+                        samples[command + " instructions"] = run.instructions
                 measured[(mode, size_name)] = samples
                 print(f"  {mode:9} {size_name:>6}: " + ", ".join(
                     f"{c} {statistics.median(r.seconds for r in samples[c]) * 1e3:.1f} ms" for c in COMMANDS),
@@ -336,6 +366,11 @@ def tabulate(measured, runs, roots):
             limit = CPU_TARGETS_SYSTEM_STORE.get((other, size_name))
             if limit is not None and roots == "system":
                 goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio, limit)}")
+        if "tepsil instructions" in samples:
+            tepsil_count, curl_count = samples["tepsil instructions"], samples["curl instructions"]
+            goals.append(f"- {size_name}, {mode}: instructions of one whole post under callgrind: tepsil "
+                         f"{tepsil_count / 1e6:.1f} M, curl {curl_count / 1e6:.1f} M, tepsil / curl "
+                         f"{tepsil_count / curl_count:.3f}")
         if size_name == "64 MiB":
             limit = memory_target_mib(64 << 20)
             goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "

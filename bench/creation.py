@@ -70,13 +70,7 @@ def main(arguments):
 
     if not os.path.exists(VALGRIND):
         sys.exit("creation.py needs valgrind (apt-get install valgrind)")
-    if not os.environ.get(IN_NAMESPACE):
-        if not options.no_build:
-            print("building tepsil_creation_bench in", options.build_dir, flush=True)
-            report.build(options.build_dir, ["tepsil_creation_bench"])
-        if not isolation.available():
-            sys.exit("creation.py needs root for unshare --net --mount")
-        sys.exit(isolation.reexecute(IN_NAMESPACE, [*arguments, "--no-build"] if not options.no_build else arguments))
+    report.enter_namespace(IN_NAMESPACE, arguments, options, ["tepsil_creation_bench"])
 
     program = os.path.join(os.path.abspath(options.build_dir), "bench", "tepsil_creation_bench")
     directory = tempfile.mkdtemp(prefix="tepsil-creation-")

@@ -394,13 +394,7 @@ def main(arguments):
                         help="how the clients trust the service: a CA file, the system store, or each in turn")
     options = parser.parse_args(arguments)
 
-    if not os.environ.get(IN_NAMESPACE):
-        if not options.no_build:
-            print("building tepsil in", options.build_dir, flush=True)
-            report.build(options.build_dir, ["tepsil"])
-        if not isolation.available():
-            sys.exit("e2e.py needs root for unshare --net --mount")
-        sys.exit(isolation.reexecute(IN_NAMESPACE, [*arguments, "--no-build"] if not options.no_build else arguments))
+    report.enter_namespace(IN_NAMESPACE, arguments, options, ["tepsil"])
 
     tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
     runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}

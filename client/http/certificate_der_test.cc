@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "client/http/test_der.h"
+
 namespace tepsil::http {
 namespace {
 
@@ -22,15 +24,7 @@ struct NameDeleter {
 using Certificate = std::unique_ptr<X509, X509Deleter>;
 using Name = std::unique_ptr<X509_NAME, NameDeleter>;
 
-std::string Der(X509* certificate) {
-  unsigned char* bytes = nullptr;
-  const int length = i2d_X509(certificate, &bytes);
-  std::string der(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(length));
-  OPENSSL_free(bytes);
-  return der;
-}
-
-std::string Der(const X509_NAME* name) {
+std::string NameDer(const X509_NAME* name) {
   const unsigned char* bytes = nullptr;
   std::size_t length = 0;
   X509_NAME_get0_der(const_cast<X509_NAME*>(name), &bytes, &length);
@@ -119,7 +113,7 @@ TEST(SubjectNameDer, FindsTheSubjectOfEachShape) {
     const Certificate certificate = MakeCertificate(name.get(), v1);
     const std::optional<std::string_view> subject = SubjectNameDer(Der(certificate.get()));
     ASSERT_TRUE(subject) << v1;
-    EXPECT_EQ(*subject, Der(X509_get_subject_name(certificate.get()))) << v1;
+    EXPECT_EQ(*subject, NameDer(X509_get_subject_name(certificate.get()))) << v1;
   }
 }
 
@@ -186,7 +180,7 @@ TEST(NameMatchKey, NamesOpenSslFindsEqualShareAKey) {
       const X509_NAME* name = groups[i][j].get();
       ASSERT_EQ(X509_NAME_cmp(name, groups[i][0].get()), 0) << i << "/" << j;
       EXPECT_EQ(NameMatchKey(name), key) << i << "/" << j;
-      EXPECT_EQ(NameMatchKey(Der(name)), key) << i << "/" << j;
+      EXPECT_EQ(NameMatchKey(NameDer(name)), key) << i << "/" << j;
     }
   }
   // Different names: here every group has a key of its own.
@@ -217,7 +211,7 @@ TEST(NameMatchKey, DerItCannotReadGivesNoKey) {
 // result and the DER walk reads it, both give the same key; so does the
 // name with an empty set added, which leaves no trace once decoded.
 TEST(NameMatchKey, DerAndDecodedNameAgreeOnChangedNames) {
-  const std::string der = Der(PlainName().get());
+  const std::string der = NameDer(PlainName().get());
   std::string with_empty_set = der;
   with_empty_set.insert(2, std::string("\x31\x00", 2));
   with_empty_set[1] = static_cast<char>(with_empty_set[1] + 2);
@@ -270,7 +264,7 @@ TEST(CertainlyDecodes, AgreesWithOpenSslOnChangedCertificates) {
       EXPECT_TRUE(decoded) << testing::PrintToString(variant);
     }
     if (decoded && subject) {
-      EXPECT_EQ(*subject, Der(X509_get_subject_name(decoded.get())));
+      EXPECT_EQ(*subject, NameDer(X509_get_subject_name(decoded.get())));
     }
   }
   EXPECT_GT(certain, 50);  // changed serial numbers, names, keys and signatures

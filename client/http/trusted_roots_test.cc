@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/http/test_der.h"
+
 namespace tepsil::http {
 namespace {
 
@@ -64,14 +66,6 @@ std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKE
   }
   X509_sign(certificate.get(), issuer_key ? issuer_key : key, EVP_sha256());
   return certificate;
-}
-
-std::string Der(X509* certificate) {
-  unsigned char* bytes = nullptr;
-  const int length = i2d_X509(certificate, &bytes);
-  std::string der(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(length));
-  OPENSSL_free(bytes);
-  return der;
 }
 
 // `der` with the tag of its first time (UTCTime) made an OCTET STRING: the

@@ -246,7 +246,6 @@ class RootIndex {
  private:
   struct Root {
     std::string der;
-    std::uint64_t subject_key = 0;
     bool decode_tried = false;
     // Null until decoded, and for good when it does not decode.
     std::unique_ptr<X509, X509Free> decoded;
@@ -254,7 +253,7 @@ class RootIndex {
 
   void Append(std::string der, std::uint64_t subject_key, std::unique_ptr<X509, X509Free> decoded) {
     const bool decode_tried = decoded != nullptr;
-    roots_.push_back(Root{std::move(der), subject_key, decode_tried, std::move(decoded)});
+    roots_.push_back(Root{std::move(der), decode_tried, std::move(decoded)});
     by_key_.emplace(subject_key, roots_.size() - 1);
   }
 

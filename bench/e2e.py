@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end benchmark: tepsil against what a user would otherwise type.
 
-    bench/e2e.py [--quick] [--build-dir DIR] [--no-build]
+    bench/e2e.py [--quick] [--build-dir DIR] [--no-build] [--roots file|system|both]
 
 Three ways of posting the same standard input to the service's create
 endpoint, each timed from start to exit, run by run:
@@ -20,11 +20,25 @@ it.  The service (bench/service.py) answers each body with a digest of
 what it received, and every run's answer is checked against the body that
 command should have sent.
 
+Two ways of trusting the service's CA, each with a table of its own:
+
+  file          SSL_CERT_FILE names the CA for tepsil, --cacert for curl
+  system store  the CA appended to a copy of the system bundle, which is
+                mounted over /etc/ssl/certs/ca-certificates.crt inside the
+                namespace; neither client is told about any CA, so both
+                read the system's store as a real user's would
+
 Each round runs the three commands once, in an order that rotates, so the
 ratios are taken pair by pair within a round; the table shows medians of
-wall times, of those ratios and of peak resident memory (the kernel's
-maximum RSS of each process, from /usr/bin/time; for jq + curl the two
-peaks added, as the two run side by side).  The table is printed and written to bench/results.md.
+wall times, of CPU times (user and system, from the kernel's accounting of
+each process and its children, /usr/bin/time included), of those ratios
+and of peak resident memory (the kernel's maximum RSS of each process,
+from /usr/bin/time; for jq + curl the two peaks added, as the two run side
+by side).  On a loaded machine CPU times swell with the cost of page
+faults, so tepsil and curl also post the 1 KiB input once each under
+callgrind, whose instruction counts (user space, every thread) do not
+depend on the load.  The tables are printed and written to
+bench/results.md.
 """
 
 import argparse
@@ -53,16 +67,22 @@ CURL = "/usr/bin/curl"
 TIME = "/usr/bin/time"
 JQ = "/usr/bin/jq"
 PYTHON = "/usr/bin/python3"  # Debian's, which has the h2 module
+VALGRIND = "/usr/bin/valgrind"
 
 SIZES = (("1 KiB", 1 << 10), ("1 MiB", 1 << 20), ("64 MiB", 64 << 20))
 MODES = ("proxy-h1", "proxy-h2", "direct-h1", "direct-h2")
 COMMANDS = ("tepsil", "curl", "jq + curl")
+SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+ROOTS = {"file": ("e2e", "End to end (`bench/e2e.py`), CA file"),
+         "system": ("e2e-system-store", "End to end (`bench/e2e.py --roots system`), system store")}
 
 # Goals, each a ratio within one run: tepsil's wall time over the other's.
 WALL_TARGETS = {
     ("jq + curl", "1 KiB"): 1.0, ("jq + curl", "1 MiB"): 0.5, ("jq + curl", "64 MiB"): 0.5,
     ("curl", "1 KiB"): 1.05, ("curl", "64 MiB"): 1.15,
 }
+# With the system store: tepsil's CPU time over curl's.
+CPU_TARGETS_SYSTEM_STORE = {("curl", "1 KiB"): 0.6}
 
 
 def memory_target_mib(size):
@@ -164,10 +184,12 @@ class Background:
 # --- one run ---------------------------------------------------------------------
 
 class Run:
-    def __init__(self, seconds, peak_kib, output):
+    def __init__(self, seconds, cpu_seconds, peak_kib, output, instructions=None):
         self.seconds = seconds
+        self.cpu_seconds = cpu_seconds
         self.peak_kib = peak_kib
         self.output = output
+        self.instructions = instructions
 
 
 def _measured(command, peak_file):
@@ -182,19 +204,35 @@ def _peak_kib(peak_file):
         return int(f.read().split()[-1])
 
 
-def run_command(command, setting, input_path, body_path, scratch):
-    """Runs `command` once on `input_path`; fails loudly unless it succeeds."""
+def _counted(command, count_file):
+    """`command` run under callgrind, which writes its instruction count to
+    `count_file`."""
+    return [VALGRIND, "--tool=callgrind", "--callgrind-out-file=" + count_file, *command]
+
+
+def _instructions(count_file):
+    with open(count_file, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("summary:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no instruction count in {count_file}")
+
+
+def run_command(command, setting, input_path, body_path, scratch, counted=False):
+    """Runs `command` once on `input_path`; fails loudly unless it succeeds.
+    With `counted`, under callgrind instead of /usr/bin/time."""
+    _measured_or_counted = _counted if counted else _measured
     curl = [CURL, "-q", "-sS", *setting["curl"], "--url", URL]
     environment = {"PATH": "/usr/bin:/bin"}
     peaks = [os.path.join(scratch, "peak-1"), os.path.join(scratch, "peak-2")]
     with open(input_path, "rb") as stdin:
         started = time.perf_counter()
         if command == "tepsil":
-            processes = [subprocess.Popen(_measured([setting["tepsil"]], peaks[0]), stdin=stdin,
+            processes = [subprocess.Popen(_measured_or_counted([setting["tepsil"]], peaks[0]), stdin=stdin,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           env=dict(environment, **setting["tepsil_env"]))]
         elif command == "curl":
-            processes = [subprocess.Popen(_measured(curl + ["-H", "content-type: application/json",
+            processes = [subprocess.Popen(_measured_or_counted(curl + ["-H", "content-type: application/json",
                                                             "-H", "accept: */*", "-H", "User-Agent:", "-H", "Expect:",
                                                             "--data-binary", "@" + body_path], peaks[0]),
                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -209,7 +247,12 @@ def run_command(command, setting, input_path, body_path, scratch):
             jq.stdout.close()
             processes = [jq, poster]
         output = processes[-1].stdout.read()
-        statuses = [p.wait() for p in processes]
+        statuses, cpu_seconds = [], 0.0
+        for p in processes:
+            _, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
+            statuses.append(p.returncode)
+            cpu_seconds += usage.ru_utime + usage.ru_stime
         seconds = time.perf_counter() - started
     errors = b"".join(p.stderr.read() for p in processes)
     for p in processes:
@@ -218,7 +261,9 @@ def run_command(command, setting, input_path, body_path, scratch):
                 stream.close()
     if any(status != 0 for status in statuses):
         raise RuntimeError(f"{command} failed: statuses {statuses}: {errors.decode(errors='replace')}")
-    return Run(seconds, sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
+    if counted:
+        return Run(seconds, cpu_seconds, 0, output, sum(_instructions(peaks[i]) for i in range(len(processes))))
+    return Run(seconds, cpu_seconds, sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
 
 
 def answered_code(command, output):
@@ -234,7 +279,16 @@ def answered_code(command, output):
 
 # --- the benchmark -----------------------------------------------------------------
 
-def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
+def trust_in_system_store(ca, scratch):
+    """Inside the namespace: the system bundle with `ca` appended, mounted
+    over the bundle's place."""
+    bundle = os.path.join(scratch, "system-bundle.crt")
+    with open(SYSTEM_BUNDLE, "rb") as system, open(ca, "rb") as extra, open(bundle, "wb") as out:
+        out.write(system.read().rstrip(b"\n") + b"\n" + extra.read())
+    subprocess.run(["mount", "--bind", bundle, SYSTEM_BUNDLE], check=True)
+
+
+def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch, roots):
     """{(mode, size name): {command: [Run, ...]}} over `runs[size name]` rounds."""
     measured = {}
     for mode in modes:
@@ -244,7 +298,10 @@ def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
                              *([] if http2 else ["--http1-only"]))
         proxy = Background("proxy", "--target", str(service.port)) if mode.startswith("proxy") else None
         try:
-            setting = {"tepsil": tepsil, "tepsil_env": {"SSL_CERT_FILE": ca}, "curl": ["--cacert", ca]}
+            if roots == "file":
+                setting = {"tepsil": tepsil, "tepsil_env": {"SSL_CERT_FILE": ca}, "curl": ["--cacert", ca]}
+            else:
+                setting = {"tepsil": tepsil, "tepsil_env": {}, "curl": []}
             if proxy is not None:
                 setting["tepsil_env"]["HTTPS_PROXY"] = f"http://127.0.0.1:{proxy.port}"
                 setting["curl"] += ["--proxy", f"http://127.0.0.1:{proxy.port}"]
@@ -261,6 +318,12 @@ def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
                                                f"(answer {run.output[:200]!r}, expected code {codes[command]!r})")
                         if round_index > 0:
                             samples[command].append(run)
+                if size_name == "1 KiB" and os.path.exists(VALGRIND):
+                    for command in ("tepsil", "curl"):
+                        run = run_command(command, setting, input_path, body_path, scratch, counted=True)
+                        if answered_code(command, run.output) != codes[command]:
+                            raise RuntimeError(f"{mode} {command} under callgrind: unexpected answer {run.output!r}")
+                        samples[command + " instructions"] = run.instructions
                 measured[(mode, size_name)] = samples
                 print(f"  {mode:9} {size_name:>6}: " + ", ".join(
                     f"{c} {statistics.median(r.seconds for r in samples[c]) * 1e3:.1f} ms" for c in COMMANDS),
@@ -272,37 +335,49 @@ def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
     return measured
 
 
-def median_ratio(samples, command):
-    """The median over rounds of tepsil's wall time over `command`'s."""
-    return statistics.median(t.seconds / o.seconds for t, o in zip(samples["tepsil"], samples[command]))
+def median_ratio(samples, command, measure="seconds"):
+    """The median over rounds of tepsil's wall (or CPU) time over `command`'s."""
+    return statistics.median(getattr(t, measure) / getattr(o, measure)
+                             for t, o in zip(samples["tepsil"], samples[command]))
 
 
 def verdict(value, limit):
     return f"{value:.3f} (goal ≤ {limit:g}: {'met' if value <= limit else 'MISSED'})"
 
 
-def tabulate(measured, runs):
+def tabulate(measured, runs, roots):
     header = ["input, mode", "tepsil ms", "curl ms", "jq + curl ms", "tepsil / curl", "tepsil / jq + curl",
-              "tepsil MiB", "curl MiB", "jq + curl MiB"]
+              "tepsil CPU ms", "curl CPU ms", "CPU tepsil / curl", "tepsil MiB", "curl MiB", "jq + curl MiB"]
     rows, goals = [], []
     for (mode, size_name), samples in measured.items():
         wall = {c: statistics.median(r.seconds for r in samples[c]) * 1e3 for c in COMMANDS}
+        cpu = {c: statistics.median(r.cpu_seconds for r in samples[c]) * 1e3 for c in COMMANDS}
         peak = {c: statistics.median(r.peak_kib for r in samples[c]) / 1024 for c in COMMANDS}
         ratio = {c: median_ratio(samples, c) for c in ("curl", "jq + curl")}
+        cpu_ratio = median_ratio(samples, "curl", "cpu_seconds")
         rows.append([f"{size_name}, {mode}", f"{wall['tepsil']:.1f}", f"{wall['curl']:.1f}",
                      f"{wall['jq + curl']:.1f}", f"{ratio['curl']:.2f}", f"{ratio['jq + curl']:.2f}",
+                     f"{cpu['tepsil']:.1f}", f"{cpu['curl']:.1f}", f"{cpu_ratio:.2f}",
                      f"{peak['tepsil']:.1f}", f"{peak['curl']:.1f}", f"{peak['jq + curl']:.1f}"])
         for other in ("curl", "jq + curl"):
             limit = WALL_TARGETS.get((other, size_name))
-            if limit is not None:
+            if limit is not None and roots == "file":
                 goals.append(f"- {size_name}, {mode}: tepsil / {other} wall time {verdict(ratio[other], limit)}")
+            limit = CPU_TARGETS_SYSTEM_STORE.get((other, size_name))
+            if limit is not None and roots == "system":
+                goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio, limit)}")
+        if "tepsil instructions" in samples:
+            tepsil_count, curl_count = samples["tepsil instructions"], samples["curl instructions"]
+            goals.append(f"- {size_name}, {mode}: instructions of one whole post under callgrind: tepsil "
+                         f"{tepsil_count / 1e6:.1f} M, curl {curl_count / 1e6:.1f} M, tepsil / curl "
+                         f"{tepsil_count / curl_count:.3f}")
         if size_name == "64 MiB":
             limit = memory_target_mib(64 << 20)
             goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "
                          f"(goal ≤ {limit:.1f} MiB: {'met' if peak['tepsil'] <= limit else 'MISSED'})")
     rounds = ", ".join(f"{name}: {count}" for name, count in runs.items())
-    return (f"Medians over rounds ({rounds}) after one warm-up round; wall times in milliseconds, peak\n"
-            f"resident memory in MiB; ratios are medians of the per-round ratios.\n\n"
+    return (f"Medians over rounds ({rounds}) after one warm-up round; wall and CPU times in milliseconds,\n"
+            f"peak resident memory in MiB; ratios are medians of the per-round ratios.\n\n"
             + report.markdown_table(header, rows) + "\n\nGoals:\n\n" + "\n".join(goals) + "\n")
 
 
@@ -313,15 +388,13 @@ def main(arguments):
     parser.add_argument("--quick", action="store_true", help="a few rounds only, to try the script")
     parser.add_argument("--mode", action="append", choices=MODES, help="only this mode (repeatable)")
     parser.add_argument("--no-results", action="store_true", help="print the table, leave bench/results.md alone")
+    parser.add_argument("--size", action="append", choices=[name for name, _ in SIZES],
+                        help="only this input size (repeatable)")
+    parser.add_argument("--roots", choices=("file", "system", "both"), default="both",
+                        help="how the clients trust the service: a CA file, the system store, or each in turn")
     options = parser.parse_args(arguments)
 
-    if not os.environ.get(IN_NAMESPACE):
-        if not options.no_build:
-            print("building tepsil in", options.build_dir, flush=True)
-            report.build(options.build_dir, ["tepsil"])
-        if not isolation.available():
-            sys.exit("e2e.py needs root for unshare --net --mount")
-        sys.exit(isolation.reexecute(IN_NAMESPACE, [*arguments, "--no-build"] if not options.no_build else arguments))
+    report.enter_namespace(IN_NAMESPACE, arguments, options, ["tepsil"])
 
     tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
     runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}
@@ -334,17 +407,23 @@ def main(arguments):
         cert, key = certificates.pair("origin")
         print("making inputs", flush=True)
         inputs = prepare_inputs(directory)
-        print("measuring", flush=True)
-        measured = measure(tepsil, inputs, runs, options.mode or MODES, [name for name, _ in SIZES], ca, cert, key,
-                           directory)
+        sizes = [name for name, _ in SIZES if not options.size or name in options.size]
+        tables = {}
+        for roots in ("file", "system") if options.roots == "both" else (options.roots,):
+            if roots == "system":
+                trust_in_system_store(ca, directory)
+            print(f"measuring, roots: {roots}", flush=True)
+            measured = measure(tepsil, inputs, runs, options.mode or MODES, sizes, ca, cert, key, directory, roots)
+            tables[roots] = tabulate(measured, runs, roots)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
-    table = tabulate(measured, runs)
-    print()
-    print(table)
-    if not options.no_results:
-        report.replace_section("e2e", "## End to end (`bench/e2e.py`)\n\n" + machine + "\n\n" + table)
-        print("written to", report.RESULTS)
+    for roots, table in tables.items():
+        section, title = ROOTS[roots]
+        print()
+        print(table)
+        if not options.no_results:
+            report.replace_section(section, f"## {title}\n\n" + machine + "\n\n" + table)
+            print("written to", report.RESULTS)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import os
 import platform
 import re
 import subprocess
+import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -103,3 +104,23 @@ def build(build_dir, targets):
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 4), "--target", *targets],
                    check=True, stdout=subprocess.DEVNULL)
+
+
+def enter_namespace(marker, arguments, options, targets):
+    """Outside the benchmark's namespace: builds `targets` in
+    options.build_dir (unless options.no_build), runs the calling script
+    again inside a private network and mount namespace, and exits with its
+    status.  Inside, returns at once."""
+    if os.environ.get(marker):
+        return
+    fixture = os.path.join(ROOT, "tests", "fixture")
+    if fixture not in sys.path:
+        sys.path.insert(0, fixture)
+    import isolation  # noqa: E402 (the tests' namespace set-up)
+    if not options.no_build:
+        print("building", " ".join(targets), "in", options.build_dir, flush=True)
+        build(options.build_dir, targets)
+    script = os.path.basename(sys.argv[0])
+    if not isolation.available():
+        sys.exit(f"{script} needs root for unshare --net --mount")
+    sys.exit(isolation.reexecute(marker, [*arguments, "--no-build"] if not options.no_build else arguments))

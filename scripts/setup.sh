@@ -10,6 +10,7 @@ packages=(
   unicode-data libdw-dev
   python3 python3-h2 openssl iproute2 util-linux
   curl jq time
+  ca-certificates valgrind
   clang libclang-rt-14-dev
 )
 

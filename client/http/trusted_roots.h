@@ -31,11 +31,15 @@ struct SystemStore {
   static const SystemStore& Default();
 };
 
-// A move-only set of distinct X.509 root certificates.
+class RootIndex;
+
+// A move-only set of distinct X.509 root certificates.  Loading finds and
+// indexes every root by its subject name but decodes few of them; the
+// rest are decoded when verification asks for a root by name.
 class TrustedRoots {
  public:
   // An empty set.
-  TrustedRoots() = default;
+  TrustedRoots();
 
   // Loads the roots.  When SSL_CERT_FILE or SSL_CERT_DIR is set, even to
   // "", only that file and the directories of that ":"-separated list are
@@ -55,20 +59,31 @@ class TrustedRoots {
   // are read in name order.  A file already read (same device and inode,
   // such as Debian's bundle inside /etc/ssl/certs and its hash links next
   // to the .pem links) is not read again, and a certificate whose bytes
-  // were already seen is not parsed again, so each root costs one parse.
+  // were already seen is taken once.
+  //
+  // Decoding a certificate is what costs: only the first that decodes is
+  // decoded here, to tell an empty set from one that is not; the others
+  // are decoded when first asked for.  A block whose outer structure
+  // already shows that it is not one whole certificate is skipped here.
   static TrustedRoots Load(const Environment& env, const SystemStore& store = SystemStore::Default());
 
-  TrustedRoots(TrustedRoots&&) noexcept = default;
-  TrustedRoots& operator=(TrustedRoots&&) noexcept = default;
-  ~TrustedRoots() = default;
+  TrustedRoots(TrustedRoots&&) noexcept;
+  TrustedRoots& operator=(TrustedRoots&&) noexcept;
+  ~TrustedRoots();
 
-  // The number of distinct certificates loaded.
-  std::size_t size() const { return certificates_.size(); }
-  bool empty() const { return certificates_.empty(); }
+  // The number of distinct certificates found.  A certificate that passed
+  // the checks of loading but does not decode counts here; it is never
+  // offered to verification.
+  std::size_t size() const;
+  // True when not one certificate decodes.
+  bool empty() const { return size() == 0; }
 
-  // Adds every certificate to `store`.  Certificates the store already
-  // holds are left as they are, and the thread's OpenSSL error queue is
-  // left as it was.
+  // Makes the roots the trusted certificates of `store`: verification
+  // asks for them by subject name, and each is decoded on its first
+  // request and added to `store` with every other root of the same name.
+  // Doing it again for the same store changes nothing.  The thread's
+  // OpenSSL error queue is left as it was, here and at each request.
+  // `store` must be released before this set.
   void AddTo(X509_STORE* store) const;
 
   // The files and directories Load() looked at, in order.
@@ -80,7 +95,8 @@ class TrustedRoots {
   std::string NoRootsDescription() const;
 
  private:
-  std::vector<std::unique_ptr<X509, X509Free>> certificates_;
+  // On the heap, so that its address, which stores hold, survives moves.
+  std::unique_ptr<RootIndex> index_;
   std::vector<std::string> searched_;
 };
 

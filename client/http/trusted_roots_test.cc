@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,34 +19,59 @@
 #include <thread>
 #include <vector>
 
+#include "client/http/test_der.h"
+
 namespace tepsil::http {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A self-signed certificate with the common name `name`, signed with a key
-// made once for all tests.
-std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name) {
+// A key made once for all tests that do not need keys of their own.
+EVP_PKEY* SharedKey() {
   static EVP_PKEY* const key = EVP_EC_gen("P-256");
+  return key;
+}
+
+// A certificate for `key` with the common name `name`, issued by `issuer`
+// (its subject and `issuer_key`), or self-signed when `issuer` is null.
+// A CA certificate when `ca`.  Valid from `days_from_now` on for a year.
+std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKEY* key = SharedKey(),
+                                                X509* issuer = nullptr, EVP_PKEY* issuer_key = nullptr,
+                                                bool ca = true, long days_from_now = 0) {
   std::unique_ptr<X509, X509Free> certificate(X509_new());
   X509_set_version(certificate.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), static_cast<long>(std::hash<std::string>()(name) >> 2));
-  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
-  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 60L * 60 * 24 * 365);
+  static long serial = 1;
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), serial++);
+  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), days_from_now * 60 * 60 * 24);
+  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), (days_from_now + 365) * 60 * 60 * 24);
   X509_NAME* subject = X509_get_subject_name(certificate.get());
   X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
                              -1, 0);
-  X509_set_issuer_name(certificate.get(), subject);
+  X509_set_issuer_name(certificate.get(), issuer ? X509_get_subject_name(issuer) : subject);
   X509_set_pubkey(certificate.get(), key);
-  X509_sign(certificate.get(), key, EVP_sha256());
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, issuer ? issuer : certificate.get(), certificate.get(), nullptr, nullptr, 0);
+  // Key identifiers, as real certificates have, tell roots of one name apart.
+  const std::pair<int, const char*> extensions[] = {
+      {NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE"},
+      {NID_subject_key_identifier, "hash"},
+      {NID_authority_key_identifier, "keyid:always"},
+  };
+  for (const auto& [nid, value] : extensions) {
+    if (nid == NID_authority_key_identifier && issuer == nullptr) continue;
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(certificate.get(), extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+  X509_sign(certificate.get(), issuer_key ? issuer_key : key, EVP_sha256());
   return certificate;
 }
 
-std::string Der(X509* certificate) {
-  unsigned char* bytes = nullptr;
-  const int length = i2d_X509(certificate, &bytes);
-  std::string der(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(length));
-  OPENSSL_free(bytes);
+// `der` with the tag of its first time (UTCTime) made an OCTET STRING: the
+// outer structure still holds, but the certificate no longer decodes.
+std::string WithoutTimes(std::string der) {
+  der[der.find("\x17\x0d")] = '\x04';
   return der;
 }
 
@@ -75,23 +101,24 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-// The common names of the certificates in `roots`, sorted, read back
-// through AddTo().
-std::vector<std::string> CommonNames(const TrustedRoots& roots) {
+// Whether `certificate` verifies against a store given `roots`, now, with
+// `flags` (X509_V_FLAG_...) set and `untrusted` as the other certificates
+// the peer sent.  Leaves the OpenSSL error queue empty.
+bool Verifies(const TrustedRoots& roots, X509* certificate, unsigned long flags = 0,
+              const std::vector<X509*>& untrusted = {}) {
   X509_STORE* store = X509_STORE_new();
   roots.AddTo(store);
-  std::vector<std::string> names;
-  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
-  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-    X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
-    if (certificate == nullptr) continue;
-    char name[256];
-    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof name);
-    names.emplace_back(name);
-  }
+  STACK_OF(X509)* chain = sk_X509_new_null();
+  for (X509* other : untrusted) sk_X509_push(chain, other);
+  X509_STORE_CTX* context = X509_STORE_CTX_new();
+  X509_STORE_CTX_init(context, store, certificate, chain);
+  if (flags != 0) X509_STORE_CTX_set_flags(context, flags);
+  const bool verified = X509_verify_cert(context) == 1;
+  X509_STORE_CTX_free(context);
+  sk_X509_free(chain);
   X509_STORE_free(store);
-  std::sort(names.begin(), names.end());
-  return names;
+  ERR_clear_error();
+  return verified;
 }
 
 using Names = std::vector<std::string>;
@@ -117,6 +144,19 @@ class TrustedRootsTest : public testing::Test {
   std::string Path(const std::string& relative) const { return (dir_ / relative).string(); }
 
   std::string PemOf(int i) { return Pem(certificates_[i].get()); }
+
+  // The common names of the test's certificates that verify against
+  // `roots`: those it trusts, as each is self-signed.
+  std::vector<std::string> CommonNames(const TrustedRoots& roots) const {
+    std::vector<std::string> names;
+    for (const auto& certificate : certificates_) {
+      if (!Verifies(roots, certificate.get())) continue;
+      char name[256];
+      X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.get()), NID_commonName, name, sizeof name);
+      names.emplace_back(name);
+    }
+    return names;
+  }
 
   // No certificate in the system store may leak into a test: it names
   // only temporary locations.
@@ -145,6 +185,7 @@ TEST_F(TrustedRootsTest, InvalidBlocksAreSkippedAndGoodOnesKept) {
       PemBlock(Base64("hello, world")) +                      // not a certificate
       PemBlock("") +                                          // empty block
       PemBlock(Base64(der) + "=") +                           // stray padding
+      PemBlock(Base64(WithoutTimes(der))) +                   // well-formed outside, undecodable inside
       PemOf(1) +
       "-----BEGIN CERTIFICATE-----\nMIIB\n" +                 // no end line before the next block
       PemOf(2) +
@@ -172,6 +213,8 @@ TEST_F(TrustedRootsTest, OnlyPemCertificateBlocksCount) {
 TEST_F(TrustedRootsTest, NothingLoadableGivesAnEmptySet) {
   Write("empty-dir/.keep", "");
   const std::string system_bundle = Write("system/bundle.pem", PemOf(0));
+  const std::string undecodable = Write("undecodable.pem", PemBlock(Base64(WithoutTimes(Der(certificates_[1].get())))) +
+                                                           PemBlock(Base64(WithoutTimes(Der(certificates_[2].get())))));
   const SystemStore store{{system_bundle}, {}};
   struct Case {
     const char* name;
@@ -187,6 +230,7 @@ TEST_F(TrustedRootsTest, NothingLoadableGivesAnEmptySet) {
       {"SSL_CERT_FILE a device", {{"SSL_CERT_FILE", "/dev/zero"}}},          // would never end
       {"SSL_CERT_DIR a file", {{"SSL_CERT_DIR", system_bundle}}},
       {"SSL_CERT_DIR missing", {{"SSL_CERT_DIR", Path("missing")}}},
+      {"no certificate decodes", {{"SSL_CERT_FILE", undecodable}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TrustedRoots::Load(c.env, store).size(), 0u) << c.name;
   // ...whereas without either variable the system store is read.
@@ -270,7 +314,7 @@ TEST_F(TrustedRootsTest, SystemStoreReadsFirstBundleAndDirectoriesOnce) {
   EXPECT_EQ(TrustedRoots::Load(MapEnvironment{{"SSL_CERT_DIR", Path("share")}}, store).size(), 2u);
 }
 
-TEST_F(TrustedRootsTest, AddToToleratesDuplicatesAndKeepsTheErrorQueue) {
+TEST_F(TrustedRootsTest, AddToTwiceBesideOtherCertificatesKeepsTheErrorQueue) {
   const std::string bundle = Write("bundle.pem", PemOf(0) + PemOf(1) + "-----BEGIN CERTIFICATE-----\n!\n"
                                                                         "-----END CERTIFICATE-----\n");
   ERR_clear_error();
@@ -283,23 +327,121 @@ TEST_F(TrustedRootsTest, AddToToleratesDuplicatesAndKeepsTheErrorQueue) {
   roots.AddTo(store);
   roots.AddTo(store);
   EXPECT_EQ(ERR_peek_error(), 0u);
+  for (int i : {0, 1, 2, 1}) {
+    X509_STORE_CTX* context = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(context, store, certificates_[i].get(), nullptr);
+    EXPECT_EQ(X509_verify_cert(context), i == 2 ? 0 : 1) << i;
+    X509_STORE_CTX_free(context);
+    if (i != 2) {
+      EXPECT_EQ(ERR_peek_error(), 0u) << i;
+    }
+    ERR_clear_error();
+  }
+  // Bravo joined the store when verification first asked for it.
   EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(store)), 2);
   X509_STORE_free(store);
 }
 
-TEST_F(TrustedRootsTest, AddedRootsVerifyTheirCertificates) {
-  const TrustedRoots roots =
-      TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Write("bundle.pem", PemOf(0))}}, EmptyStore());
-  X509_STORE* store = X509_STORE_new();
-  roots.AddTo(store);
-  for (int i : {0, 1}) {
-    X509_STORE_CTX* context = X509_STORE_CTX_new();
-    X509_STORE_CTX_init(context, store, certificates_[i].get(), nullptr);
-    EXPECT_EQ(X509_verify_cert(context), i == 0 ? 1 : 0) << i;
-    X509_STORE_CTX_free(context);
+// Roots are found by subject name, so several roots of one name (a CA's
+// renewed or re-keyed root) must all be offered, wherever they were read;
+// OpenSSL then picks by key identifier and validity.
+TEST_F(TrustedRootsTest, EveryRootOfTheSameNameIsOffered) {
+  EVP_PKEY* first_key = EVP_EC_gen("P-256");
+  EVP_PKEY* second_key = EVP_EC_gen("P-256");
+  EVP_PKEY* other_key = EVP_EC_gen("P-256");
+  const auto first = MakeCertificate("Echo", first_key);
+  const auto second = MakeCertificate("Echo", second_key);
+  const auto expired = MakeCertificate("Echo", second_key, nullptr, nullptr, true, -400);
+  const auto by_first = MakeCertificate("by first", SharedKey(), first.get(), first_key, false);
+  const auto by_second = MakeCertificate("by second", SharedKey(), second.get(), second_key, false);
+  const auto by_other = MakeCertificate("by other", SharedKey(), first.get(), other_key, false);
+
+  Write("bundle.pem", Pem(expired.get()) + Pem(first.get()));
+  Write("dir/second.pem", Pem(second.get()));
+  struct Case {
+    const char* name;
+    MapEnvironment env;
+    bool first_trusted, second_trusted;
+  };
+  const Case cases[] = {
+      {"bundle and directory", {{"SSL_CERT_FILE", Path("bundle.pem")}, {"SSL_CERT_DIR", Path("dir")}}, true, true},
+      {"bundle alone", {{"SSL_CERT_FILE", Path("bundle.pem")}}, true, false},
+      {"directory alone", {{"SSL_CERT_DIR", Path("dir")}}, false, true},
+  };
+  for (const Case& c : cases) {
+    const TrustedRoots roots = TrustedRoots::Load(c.env, EmptyStore());
+    EXPECT_EQ(Verifies(roots, by_first.get()), c.first_trusted) << c.name;
+    EXPECT_EQ(Verifies(roots, by_second.get()), c.second_trusted) << c.name;
+    EXPECT_FALSE(Verifies(roots, by_other.get())) << c.name;
   }
-  X509_STORE_free(store);
-  ERR_clear_error();
+  for (EVP_PKEY* key : {first_key, second_key, other_key}) EVP_PKEY_free(key);
+}
+
+// The system's layout: a root only in the bundle and one only in a
+// directory are both trusted; a root met nowhere is not.
+TEST_F(TrustedRootsTest, SystemStoreRootsVerifyChains) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  const auto bundle_root = MakeCertificate("Bundle Root", key);
+  const auto directory_root = MakeCertificate("Directory Root", key);
+  const auto stranger = MakeCertificate("Stranger Root", key);
+  const SystemStore store{{Write("certs/bundle.crt", PemOf(0) + Pem(bundle_root.get()) + PemOf(1))},
+                          {Path("certs")}};
+  Write("certs/directory-root.pem", Pem(directory_root.get()));
+  const TrustedRoots roots = TrustedRoots::Load(MapEnvironment{}, store);
+  EXPECT_EQ(roots.size(), 4u);
+  for (const auto& [root, trusted] : {std::pair{bundle_root.get(), true}, std::pair{directory_root.get(), true},
+                                      std::pair{stranger.get(), false}}) {
+    const auto leaf = MakeCertificate("leaf", SharedKey(), root, key, false);
+    EXPECT_EQ(Verifies(roots, leaf.get()), trusted) << X509_NAME_oneline(X509_get_subject_name(root), nullptr, 0);
+  }
+  EVP_PKEY_free(key);
+}
+
+// With partial chains allowed (as libcurl asks), a trusted intermediate or
+// a trusted server certificate itself ends the chain.
+TEST_F(TrustedRootsTest, PartialChains) {
+  EVP_PKEY* root_key = EVP_EC_gen("P-256");
+  EVP_PKEY* intermediate_key = EVP_EC_gen("P-256");
+  const auto root = MakeCertificate("Hotel Root", root_key);
+  const auto intermediate = MakeCertificate("Hotel Intermediate", intermediate_key, root.get(), root_key);
+  const auto leaf = MakeCertificate("hotel.test", SharedKey(), intermediate.get(), intermediate_key, false);
+  const TrustedRoots by_intermediate =
+      TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Write("i.pem", Pem(intermediate.get()))}}, EmptyStore());
+  const TrustedRoots by_leaf =
+      TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Write("l.pem", Pem(leaf.get()))}}, EmptyStore());
+  const TrustedRoots by_root =
+      TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Write("r.pem", Pem(root.get()))}}, EmptyStore());
+
+  EXPECT_TRUE(Verifies(by_intermediate, leaf.get(), X509_V_FLAG_PARTIAL_CHAIN));
+  EXPECT_FALSE(Verifies(by_intermediate, leaf.get()));
+  EXPECT_TRUE(Verifies(by_leaf, leaf.get(), X509_V_FLAG_PARTIAL_CHAIN));
+  EXPECT_FALSE(Verifies(by_leaf, leaf.get()));
+  EXPECT_TRUE(Verifies(by_root, leaf.get(), 0, {intermediate.get()}));
+  EXPECT_TRUE(Verifies(by_root, leaf.get(), X509_V_FLAG_PARTIAL_CHAIN, {intermediate.get()}));
+  EXPECT_FALSE(Verifies(by_root, leaf.get()));
+  EVP_PKEY_free(root_key);
+  EVP_PKEY_free(intermediate_key);
+}
+
+// OpenSSL matches an issuer to a root's subject in canonical form: case,
+// white space and string type aside.
+TEST_F(TrustedRootsTest, IssuerNamesWrittenDifferentlyFromTheRootsSubject) {
+  EVP_PKEY* root_key = EVP_EC_gen("P-256");
+  const auto root = MakeCertificate("India  Root CA", root_key);
+  const auto leaf = MakeCertificate("india.test", SharedKey(), root.get(), root_key, false);
+  X509_NAME* issuer = X509_NAME_new();
+  const std::string spelled = " INDIA ROOT   ca ";
+  X509_NAME_add_entry_by_txt(issuer, "CN", V_ASN1_PRINTABLESTRING,
+                             reinterpret_cast<const unsigned char*>(spelled.data()), static_cast<int>(spelled.size()),
+                             -1, 0);
+  X509_set_issuer_name(leaf.get(), issuer);
+  X509_NAME_free(issuer);
+  X509_sign(leaf.get(), root_key, EVP_sha256());
+
+  const TrustedRoots roots =
+      TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Write("r.pem", Pem(root.get()))}}, EmptyStore());
+  EXPECT_TRUE(Verifies(roots, leaf.get()));
+  EVP_PKEY_free(root_key);
 }
 
 TEST_F(TrustedRootsTest, NoRootsDescription) {

@@ -221,9 +221,16 @@ std::string MakeDeepNesting(std::size_t size) {
   return out;
 }
 
-std::string MakeEscapedCode(std::size_t size) {
+// The body, and the code that it holds.
+struct EscapedCodeBody {
+  std::string body;
+  std::string code;
+};
+
+EscapedCodeBody MakeEscapedCode(std::size_t size) {
   constexpr std::string_view kTail = R"("})";
-  std::string out = R"({"code":")";
+  EscapedCodeBody made{R"({"code":")", ""};
+  std::string& out = made.body;
   std::string source = MakeSource(size, 31);
   Rng rng(37);
   // Escaped source text, with a \u escape (one of them a surrogate pair)
@@ -231,13 +238,23 @@ std::string MakeEscapedCode(std::size_t size) {
   std::size_t next_unicode = 0;
   for (std::size_t i = 0; i < source.size() && out.size() + 16 + kTail.size() < size; ++i) {
     AppendJsonEscaped(out, std::string_view(source).substr(i, 1));
+    made.code += source[i];
     if (out.size() >= next_unicode) {
-      out += rng.Below(2) == 0 ? R"(\u00e9)" : R"(\ud83d\ude80)";
+      const bool accent = rng.Below(2) == 0;
+      out += accent ? R"(\u00e9)" : R"(\ud83d\ude80)";
+      made.code += accent ? "\xC3\xA9" : "\xF0\x9F\x9A\x80";
       next_unicode = out.size() + 48 + rng.Below(32);
     }
   }
   out += kTail;
-  return out;
+  return made;
+}
+
+const EscapedCodeBody& EscapedCode(std::size_t size) {
+  static std::map<std::size_t, EscapedCodeBody> made;
+  auto [place, fresh] = made.try_emplace(size);
+  if (fresh) place->second = MakeEscapedCode(size);
+  return place->second;
 }
 
 }  // namespace
@@ -257,6 +274,7 @@ const std::string& Text(TextKind kind, std::size_t size) {
 }
 
 const std::string& Body(BodyKind kind, std::size_t size) {
+  if (kind == BodyKind::kEscapedCode) return EscapedCode(size).body;  // kept with its code
   static std::map<std::pair<BodyKind, std::size_t>, std::string> made;
   auto [place, fresh] = made.try_emplace({kind, size});
   if (fresh) {
@@ -264,10 +282,14 @@ const std::string& Body(BodyKind kind, std::size_t size) {
       case BodyKind::kSkippedString: place->second = MakeSkippedString(size); break;
       case BodyKind::kSkippedNumbers: place->second = MakeSkippedNumbers(size); break;
       case BodyKind::kDeepNesting: place->second = MakeDeepNesting(size); break;
-      case BodyKind::kEscapedCode: place->second = MakeEscapedCode(size); break;
+      case BodyKind::kEscapedCode: break;
     }
   }
   return place->second;
+}
+
+std::string_view CodeOf(BodyKind kind, std::size_t size) {
+  return kind == BodyKind::kEscapedCode ? std::string_view(EscapedCode(size).code) : "Ab3xY9";
 }
 
 }  // namespace tepsil::bench

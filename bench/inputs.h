@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tepsil::bench {
 
@@ -36,6 +37,9 @@ enum class BodyKind {
 // A JSON body of `kind` whose record is read without error, about `size`
 // bytes long (within a few dozen bytes).  Kept like Text().
 const std::string& Body(BodyKind kind, std::size_t size);
+
+// The code that Body(kind, size) holds.
+std::string_view CodeOf(BodyKind kind, std::size_t size);
 
 }  // namespace tepsil::bench
 

@@ -19,7 +19,7 @@ void BM_ReadTepsilResponse(benchmark::State& state, BodyKind kind) {
     state.SkipWithError(("the reader rejected the body: " + probe.error().message()).c_str());
     return;
   }
-  if (kind != BodyKind::kEscapedCode && probe.value().code != "Ab3xY9") {
+  if (probe.value().code != CodeOf(kind, static_cast<std::size_t>(state.range(0)))) {
     state.SkipWithError("the reader read the wrong code");
     return;
   }

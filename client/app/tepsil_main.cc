@@ -58,10 +58,9 @@ Result<void> main() {
   if (!read.ok()) return Error::Wrap("Failed to parse API response", std::move(read).error());
   std::string code = std::move(read).value();
 
-  std::string link;
-  link.reserve(kLinkPrefix.size() + code.size() + 1);
-  link.append(kLinkPrefix).append(code).push_back('\n');
-  PrintToStdout(link);
+  // In three parts, as a line buffer takes them: a code holding line
+  // feeds, or a line longer than the buffer, goes out in several writes.
+  PrintToStdout({kLinkPrefix, code, "\n"});
   return {};
 }
 

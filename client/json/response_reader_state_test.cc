@@ -82,6 +82,32 @@ TEST(ScratchStackTest, PushPopAppendAndReuse) {
   EXPECT_EQ(stack.view().data(), storage);
 }
 
+// Far past the size at which the storage moves to a mapping of its own
+// (2 MiB) and grows again there: every byte pushed or appended before a
+// growth is still there to be popped or viewed after it.
+TEST(ScratchStackTest, KeepsItsBytesAcrossGrowthIntoAMapping) {
+  constexpr std::size_t kBytes = std::size_t{5} << 20;
+  auto pattern = [](std::size_t i) { return static_cast<char>(i % 251 + 1); };
+
+  ScratchStack stack;
+  for (std::size_t i = 0; i < kBytes; ++i) stack.Push(pattern(i));
+  ASSERT_EQ(stack.size(), kBytes);
+  for (std::size_t i = kBytes; i-- > 0;) {
+    char popped = stack.Pop();
+    if (popped != pattern(i)) FAIL() << "byte " << i << " is " << int{popped};
+  }
+  EXPECT_TRUE(stack.empty());
+
+  ScratchStack appended;
+  std::string expected;
+  for (std::size_t run = 1; expected.size() < kBytes; run = run * 3 % 4099 + 1) {
+    std::string piece(run, pattern(expected.size()));
+    appended.Append(piece);
+    expected += piece;
+  }
+  EXPECT_TRUE(appended.view() == expected);
+}
+
 // The skipper stops just past the value and leaves the next byte alone.
 TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
   struct Case {

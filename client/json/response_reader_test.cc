@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -278,20 +280,83 @@ std::string Nested(std::size_t depth, char open, char close) {
   return value;
 }
 
-// A million levels inside a skipped member: no call-stack growth (this
-// would overflow the stack if each level cost a frame) and linear time.
-TEST(ResponseReaderTest, MillionNestedBracketsInASkippedMember) {
-  constexpr std::size_t kDepth = 1'000'000;
-  EXPECT_EQ(Outcome("{\"x\":" + Nested(kDepth, '[', ']') + ",\"code\":\"ab\"}"), "ok: ab");
+// Arrays and objects in turn, the outermost an array, `depth` levels deep
+// around a 1; with `closed` of the levels closed, innermost first.
+std::string Alternating(std::size_t depth, std::size_t closed) {
+  std::string value;
+  for (std::size_t level = 0; level < depth; ++level) value += level % 2 == 0 ? "[" : "{\"a\":";
+  value += "1";
+  for (std::size_t level = depth; level-- > depth - closed;) value += level % 2 == 0 ? ']' : '}';
+  return value;
+}
 
+// More levels inside a skipped member than the scratch stack holds before
+// its storage moves to a mapping of its own (a byte a level, 2 MiB after
+// doubling past 1 MiB): no call-stack growth (this would overflow the
+// stack if each level cost a frame), linear time, and the kind of every
+// open level still known when it is closed.
+TEST(ResponseReaderTest, OverAMillionNestedBracketsInASkippedMember) {
+  constexpr std::size_t kDepth = 1'100'000;
+  const std::string prefix = "{\"x\":";
   std::string objects;
   for (std::size_t i = 0; i < kDepth; ++i) objects += "{\"a\":";
   objects += "1";
   objects.append(kDepth, '}');
-  EXPECT_EQ(Outcome("{\"x\":" + objects + ",\"code\":\"ab\"}"), "ok: ab");
+  const std::string alternating = Alternating(kDepth, kDepth);
+  std::string wrong_outermost = alternating;
+  wrong_outermost.back() = '}';
+  const std::string unclosed = prefix + std::string(kDepth, '[');
+  const std::string outermost_open = prefix + Alternating(kDepth, kDepth - 1);
 
-  std::string unclosed = "{\"x\":" + std::string(kDepth, '[');
-  EXPECT_EQ(Outcome(unclosed), "EOF while parsing a list at line 1 column " + std::to_string(unclosed.size()));
+  const Case cases[] = {
+      {prefix + Nested(kDepth, '[', ']') + ",\"code\":\"ab\"}", "ok: ab"},
+      {prefix + objects + ",\"code\":\"ab\"}", "ok: ab"},
+      {prefix + alternating + ",\"code\":\"ab\"}", "ok: ab"},
+      {prefix + wrong_outermost + ",\"code\":\"ab\"}",
+       "expected `,` or `]` at line 1 column " + std::to_string(prefix.size() + wrong_outermost.size())},
+      {unclosed, "EOF while parsing a list at line 1 column " + std::to_string(unclosed.size())},
+      {outermost_open, "EOF while parsing a list at line 1 column " + std::to_string(outermost_open.size())},
+  };
+  // The bodies are too long to show: a failure names the case by number.
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Outcome(cases[i].body), cases[i].outcome) << "case " << i;
+  }
+}
+
+// A code decoded from escapes into several MiB of text, past the size at
+// which the scratch stack moves to a mapping and on through its growth
+// there, compared byte for byte.
+TEST(ResponseReaderTest, CodeOfSeveralMebibytesDecodedFromEscapes) {
+  struct Piece {
+    std::string_view escaped;
+    std::string_view decoded;
+  };
+  const Piece pieces[] = {
+      {"plain text ", "plain text "},
+      {R"(\n)", "\n"},
+      {R"(\u00e9)", "\xC3\xA9"},
+      {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+      {R"(\"\\\/)", "\"\\/"},
+      {R"(\u0000)", std::string_view("\0", 1)},
+      {R"(\t\u20AC)", "\t\xE2\x82\xAC"},
+      {"x", "x"},
+  };
+  constexpr std::size_t kDecoded = std::size_t{6} << 20;
+  std::string body = "{\"code\":\"";
+  std::string expected;
+  for (std::size_t i = 0; expected.size() < kDecoded; i = i * 7 % 1009 + 1) {
+    const Piece& piece = pieces[i % std::size(pieces)];
+    body += piece.escaped;
+    expected += piece.decoded;
+  }
+  body += "\"}";
+
+  Result<TepsilResponse> read = ReadTepsilResponse(body);
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  const std::string& code = read.value().code;
+  ASSERT_EQ(code.size(), expected.size());
+  auto [differs, _] = std::mismatch(code.begin(), code.end(), expected.begin());
+  EXPECT_EQ(differs, code.end()) << "first difference at byte " << differs - code.begin();
 }
 
 }  // namespace

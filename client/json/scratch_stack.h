@@ -4,7 +4,6 @@
 #define TEPSIL_CLIENT_JSON_SCRATCH_STACK_H_
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "client/runtime/byte_buffer.h"
@@ -21,35 +20,22 @@ class ScratchStack {
   ScratchStack& operator=(ScratchStack&&) noexcept = default;
 
   // Drops the bytes, keeps the storage.
-  void Clear() noexcept { size_ = 0; }
+  void Clear() noexcept { storage_.Clear(); }
 
-  void Append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    Reserve(bytes.size());
-    std::memcpy(storage_.spare() + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
-  }
-  void Push(char byte) {
-    Reserve(1);
-    storage_.spare()[size_++] = byte;
-  }
+  void Append(std::string_view bytes) { storage_.Append(bytes); }
+  void Push(char byte) { storage_.Append(byte); }
   // Removes and returns the top byte; the stack must not be empty.
-  char Pop() noexcept { return storage_.spare()[--size_]; }
+  char Pop() noexcept { return storage_.PopBack(); }
 
-  bool empty() const noexcept { return size_ == 0; }
-  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return storage_.empty(); }
+  std::size_t size() const noexcept { return storage_.size(); }
   // The bytes, bottom first; valid until the next Append or Push.
-  std::string_view view() const noexcept { return {storage_.data(), size_}; }
+  std::string_view view() const noexcept { return storage_.view(); }
 
  private:
-  void Reserve(std::size_t extra) {
-    if (storage_.spare_size() - size_ < extra) storage_.ReserveMore(size_ + extra);
-  }
-
-  // Used as raw storage: its own size stays 0, so spare() is the start and
-  // ReserveMore() grows it with the usual policy, keeping the contents.
+  // The buffer's own size is the stack's, so growth, which keeps only
+  // those bytes, keeps every byte on the stack.
   ByteBuffer storage_;
-  std::size_t size_ = 0;
 };
 
 }  // namespace tepsil

@@ -11,6 +11,8 @@ namespace tepsil {
 // Move-only owner of a run of bytes: malloc'd while small, a mapping of its
 // own (huge pages where the system gives them) once large.  Growth makes
 // the capacity the larger of twice the current one and what is needed.
+// Growth keeps the first size() bytes and nothing more: bytes written into
+// the spare room must be committed before the buffer can grow again.
 // Storage is not cleared when it grows, so a large buffer costs only the
 // pages actually written.
 //
@@ -42,6 +44,9 @@ class ByteBuffer {
     ReserveMore(1);
     data_[size_++] = byte;
   }
+
+  // Removes and returns the last byte; the buffer must not be empty.
+  char PopBack() noexcept { return data_[--size_]; }
 
   // The room after the bytes, for writing in place, then Commit(count).
   char* spare() noexcept { return data_ + size_; }

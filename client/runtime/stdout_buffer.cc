@@ -43,6 +43,13 @@ std::optional<int> LineWriter::Write(std::string_view text) {
   return Keep(rest);
 }
 
+std::optional<int> LineWriter::Write(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    if (std::optional<int> failure = Write(piece)) return failure;
+  }
+  return std::nullopt;
+}
+
 std::optional<int> LineWriter::Keep(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   if (bytes.size() > capacity_ - size_) {
@@ -100,10 +107,12 @@ std::string PrintFailureText(int failure) {
          (failure == -1 ? std::string("failed to write whole buffer") : OsErrorText(failure));
 }
 
-void PrintToStdout(std::string_view text) {
+void PrintToStdout(std::string_view text) { PrintToStdout(std::initializer_list<std::string_view>{text}); }
+
+void PrintToStdout(std::initializer_list<std::string_view> pieces) {
   std::lock_guard<std::mutex> lock(stdout_lock);
   if (!stdout_writer) stdout_writer.emplace(STDOUT_FILENO, kStdoutBufferSize);
-  if (std::optional<int> failure = stdout_writer->Write(text)) {
+  if (std::optional<int> failure = stdout_writer->Write(pieces)) {
     RaiseInternalFailure(PrintFailureText(*failure));
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ class LineWriter {
   // when the system took no byte; bytes of the buffer that did not go out
   // stay in it.
   std::optional<int> Write(std::string_view text);
+  // Takes each of `pieces` in turn, as one formatted write hands over its
+  // parts, so each piece's line feeds and the buffer's room decide where
+  // the system writes fall; stops at the first failure.
+  std::optional<int> Write(std::initializer_list<std::string_view> pieces);
 
   // Makes one attempt to write what the buffer holds, ignoring failure,
   // and from then on writes straight through.
@@ -62,6 +67,9 @@ std::string PrintFailureText(int failure);
 // system everything up to and including the last line feed; a failed write
 // is the internal failure "failed printing to stdout: ...".
 void PrintToStdout(std::string_view text);
+// The same for the parts of one formatted write, taken in turn under one
+// hold of the buffer (LineWriter::Write of pieces).
+void PrintToStdout(std::initializer_list<std::string_view> pieces);
 
 // The exit step for standard output: unless another thread holds the
 // buffer, writes once whatever it still holds, ignoring failure, and

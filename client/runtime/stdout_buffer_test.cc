@@ -79,6 +79,47 @@ TEST_F(LineWriterTest, LongerLinesGoPastTheBuffer) {
   EXPECT_EQ(writer.buffered(), "");
 }
 
+// The link goes out as its three parts (prefix, code, line feed) meet the
+// 1024-byte buffer: one write when the line fits, else a write at each
+// point where a line buffer hands its bytes on.
+TEST_F(LineWriterTest, TheLinkGoesOutAsALineBufferHandsItOn) {
+  const std::string prefix = "https://t.ex/";  // 13 bytes
+  const std::string fills = std::string(1024 - 13, 'f');  // prefix and code fill the buffer exactly
+  const std::string long_code = std::string(3000, 'c');
+  struct Case {
+    std::string code;
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"abc", {prefix + "abc\n"}},
+      {"", {prefix + "\n"}},
+      {fills.substr(1), {prefix + fills.substr(1) + "\n"}},  // 1024 bytes with the line feed
+      // Line feeds in the code: each write ends at the last one so far.
+      {"a\nb", {prefix + "a\n", "b\n"}},
+      {"a\n\nb\nc", {prefix + "a\n\nb\n", "c\n"}},
+      {"ab\n", {prefix + "ab\n", "\n"}},
+      // A line longer than the buffer.
+      {fills, {prefix + fills, "\n"}},
+      {fills + "g", {prefix, fills + "g\n"}},
+      {long_code, {prefix, long_code, "\n"}},
+      {long_code + "\nxy", {prefix, long_code + "\n", "xy\n"}},
+      {"xy\n" + long_code, {prefix + "xy\n", long_code, "\n"}},
+  };
+  for (const Case& c : cases) {
+    system.requests.clear();
+    LineWriter writer(1, 1024, FakeWrite);
+    EXPECT_FALSE(writer.Write({prefix, c.code, "\n"}).has_value());
+    EXPECT_EQ(system.requests, c.requests) << "code of " << c.code.size() << " bytes: " << c.code.substr(0, 20);
+    EXPECT_EQ(writer.buffered(), "");
+  }
+}
+
+TEST_F(LineWriterTest, ThePartsStopAtTheFirstFailure) {
+  LineWriter writer(1, 8, FakeWrite);
+  system.failures = {EPIPE};
+  EXPECT_EQ(writer.Write({"0123456789", "never\n"}), std::optional<int>(EPIPE));
+  EXPECT_EQ(system.requests, std::vector<std::string>{"0123456789"});
+}
+
 TEST_F(LineWriterTest, PartialWritesContinue) {
   LineWriter writer(1, 64, FakeWrite);
   system.take_at_most = 4;

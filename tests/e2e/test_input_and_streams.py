@@ -6,7 +6,7 @@ import os
 import tempfile
 import unittest
 
-from harness import BROKEN_PIPE, CLOSED, H1_MODES, E2ETestCase
+from harness import BROKEN_PIPE, CLOSED, H1_MODES, WRITES, E2ETestCase
 from replies import Reply, code_reply
 
 READ_FAILURE = b"Error: Failed to read from stdin\n\nCaused by:\n    "
@@ -49,6 +49,24 @@ class Streams(E2ETestCase):
         outcome = self.run_tepsil(b"text\n", args=("--help", "-X", "GET", "https://elsewhere.invalid/"))
         self.assertOutcome(outcome, 0, self.link("args"))
         self.assertEqual(service.requests[0].body, b'{"text":"text\\n"}')
+
+    def test_link_goes_out_as_a_line_buffer_hands_it_on(self):
+        # The system writes, one by one: the whole line at once when it fits
+        # the 1024-byte buffer, else up to each line feed and wherever the
+        # buffer runs out of room.
+        prefix = self.link("")[:-1]
+        long_code = b"c" * 3000
+        cases = [
+            ("a line that fits", b"abc", [prefix + b"abc\n"]),
+            ("a code holding line feeds", b"a\nb\nc", [prefix + b"a\nb\n", b"c\n"]),
+            ("a line longer than the buffer", long_code, [prefix, long_code, b"\n"]),
+        ]
+        for name, code, writes in cases:
+            with self.subTest(name):
+                self.start_service([code_reply(code.decode())])
+                outcome = self.run_tepsil(b"text\n", stdout=WRITES)
+                self.assertOutcome(outcome, 0, self.link(code))
+                self.assertEqual(list(outcome.stdout_writes), writes)
 
     def test_stdout_reader_gone_is_an_internal_failure(self):
         service = self.start_service([code_reply("lost")])

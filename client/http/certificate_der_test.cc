@@ -111,7 +111,8 @@ TEST(SubjectNameDer, FindsTheSubjectOfEachShape) {
   const Name name = PlainName();
   for (bool v1 : {false, true}) {
     const Certificate certificate = MakeCertificate(name.get(), v1);
-    const std::optional<std::string_view> subject = SubjectNameDer(Der(certificate.get()));
+    const std::string der = Der(certificate.get());
+    const std::optional<std::string_view> subject = SubjectNameDer(der);
     ASSERT_TRUE(subject) << v1;
     EXPECT_EQ(*subject, NameDer(X509_get_subject_name(certificate.get()))) << v1;
   }

@@ -132,13 +132,40 @@ TEST(ClientTest, LocationsThatAreNotFollowed) {
               (std::vector<std::string>{"builder error for url (" + server.Url("/api/tepsil") + ")",
                                         "URL scheme is not allowed"}));
   }
-  for (std::string extra : {"", "location: /caf\xc3\xa9\r\n", "location: http://\r\n"}) {
+  for (std::string extra : {"", "location: http://\r\n", "location: http://bad host/\r\n"}) {
     ScriptedServer server({{.bytes = ScriptedServer::Answer(307, "", extra)}});
     Client client = MakeClient();
     Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
     ASSERT_TRUE(sent.ok()) << extra;
     EXPECT_EQ(sent.value().status(), 307) << extra;
     EXPECT_EQ(server.requests().size(), 1u) << extra;
+  }
+}
+
+TEST(ClientTest, AwkwardLocationsAreFollowedEncodedAndWithoutCredentials) {
+  // Whatever the Location holds, the next head is exactly the usual one:
+  // no authorization from user info, no fragment, the path escaped.
+  struct Case {
+    std::string user_info;  // before the next server's address
+    std::string path;       // after it
+    std::string sent_path;
+  } cases[] = {
+      {"alice:secret@", "/next", "/next"},
+      {"us er@", "/next", "/next"},
+      {"", "/next#a b", "/next"},
+      {"", "/caf\xc3\xa9 x?q=\xc3\xa9 ", "/caf%C3%A9%20x?q=%C3%A9"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer next({{.bytes = ScriptedServer::Answer(200, "")}});
+    const std::string location = "http://" + c.user_info + "127.0.0.1:" + std::to_string(next.port()) + c.path;
+    ScriptedServer first({{.bytes = ScriptedServer::Answer(302, "", "location: " + location + "\r\n")}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(first.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok()) << location;
+    EXPECT_EQ(sent.value().status(), 200) << location;
+    std::vector<std::string> requests = next.requests();
+    ASSERT_EQ(requests.size(), 1u) << location;
+    EXPECT_EQ(requests[0], GetHead(next, c.sent_path)) << location;
   }
 }
 

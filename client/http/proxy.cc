@@ -7,41 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/http/url_text.h"
+
 namespace tepsil::http {
 namespace {
 
 constexpr std::string_view kSchemeSeparator = "://";
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = AsciiLower(c);
-  return lowered;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsSchemeText(std::string_view scheme) {
-  if (scheme.empty()) return false;
-  const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!is_alpha(scheme[0])) return false;
-  return std::all_of(scheme.begin(), scheme.end(),
-                     [&](char c) { return is_alpha(c) || IsDigit(c) || c == '+' || c == '-' || c == '.'; });
-}
-
-// A decimal port of 1 to 65535; leading zeros are allowed.
-std::optional<int> ParsePort(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  int port = 0;
-  for (char c : digits) {
-    if (!IsDigit(c)) return std::nullopt;
-    port = port * 10 + (c - '0');
-    if (port > 65535) return std::nullopt;
-  }
-  if (port == 0) return std::nullopt;
-  return port;
-}
 
 // An IP address in network byte order: 4 bytes for IPv4, 16 for IPv6.
 struct IpAddress {

@@ -37,13 +37,21 @@ struct LocationTarget {
     kSchemeNotAllowed,  // a URL whose scheme is neither http nor https
   };
   Kind kind = Kind::kUnusable;
+  // Set for kUrl only: an http or https URL of visible ASCII alone, with
+  // no user info and no fragment, that AuthorityOf and libcurl accept.
   std::string url;
 };
 
-// Resolves `location` (absolute or relative) against the absolute URL
-// `base_url`.  A value with bytes other than visible ASCII, blanks and
-// tabs, or that does not parse, is unusable; blanks inside the URL are
-// percent-encoded.
+// Resolves `location` (absolute or relative) against the absolute http or
+// https URL `base_url` as browsers read a Location: blanks and controls
+// around it and tabs and line breaks inside it are dropped, the fragment
+// is dropped, "\" counts as "/" before the query, user info is dropped,
+// the host is lower-cased with its default port left out, and bytes that
+// have no place in the path or query (controls, blanks, non-ASCII bytes,
+// quotes, angle brackets and the like) are percent-encoded byte by byte.
+// An empty value, a host that is empty or holds anything but ASCII
+// letters, digits, "-", "." and "_" (or an IP literal in brackets), and a
+// port that is not a number from 1 to 65535 make it unusable.
 LocationTarget ResolveLocation(std::string_view base_url, std::string_view location);
 
 }  // namespace tepsil::http

@@ -67,6 +67,10 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   // No diagnostics: verbose output would show proxy credentials.
   Set(easy, CURLOPT_VERBOSE, 0L);
   Set(easy, CURLOPT_NOPROGRESS, 1L);
+  // No authorization header, ever: libcurl would make one from user info in
+  // the URL (refused instead) or from a .netrc file.
+  Set(easy, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+  Set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
 
   // Method and body.
   std::optional<std::size_t> body_size;

@@ -1,6 +1,7 @@
 # e2e-modes: proxy-h1 proxy-h2 direct-h1 direct-h2
 """Redirects, followed by the client itself: how each status changes the
-request, the limit of ten, and the Locations that are not followed."""
+request, the limit of ten, how awkward Locations are read, and the Locations
+that are not followed."""
 
 import unittest
 
@@ -8,6 +9,11 @@ from harness import SERVICE_MODES, E2ETestCase, modes
 from replies import Reply, code_reply, redirects
 
 BODY = b'{"text":"text\\n"}'
+
+
+def raw(text):
+    """The UTF-8 bytes of `text` as the stand-in sends a header value."""
+    return text.encode().decode("latin-1")
 
 
 def send_failure(first, *causes):
@@ -71,6 +77,25 @@ class Redirects(E2ETestCase):
         self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link("rel"))
         self.assertEqual([r.path for r in service.requests], ["/api/tepsil", "/api/next?x=1", "/up", "/over"])
 
+    def test_awkward_locations_are_followed_escaped_and_without_credentials(self):
+        # Location values travel as bytes; raw() gives the UTF-8 bytes of a text.
+        host = self.host
+        cases = [
+            ("/next#a b", "/next"),
+            (f"https://us er@{host}/next", "/next"),
+            (f"https://alice:secret@{host}/next", "/next"),
+            (raw("/café"), "/caf%C3%A9"),
+            (raw("/a b/\"<>`{}?q= \"<>`{}'é"), "/a%20b/%22%3C%3E%60%7B%7D?q=%20%22%3C%3E`{}%27%C3%A9"),
+            (f"\\\\{host.upper()}:443\\x\\..\\y", "/y"),
+        ]
+        for location, path in cases:
+            with self.subTest(location=location):
+                service = self.start_service([Reply(302, headers=[("location", location)]), code_reply("odd")])
+                self.assertOutcome(self.run_tepsil(b"text\n"), 0, self.link("odd"))
+                first, second = service.requests
+                # Exactly the usual head: no authorization, the path escaped.
+                self.assertEqual(self.received(second), self.expected_request("GET", path, b""))
+
     def test_a_location_with_another_scheme_fails(self):
         for location in ("ftp://files.example/x", "mailto:someone@tepsil.example"):
             with self.subTest(location):
@@ -81,7 +106,8 @@ class Redirects(E2ETestCase):
                 self.assertEqual(len(service.requests), 1)
 
     def test_a_redirect_without_a_usable_location_is_the_final_answer(self):
-        for headers in ([], [("location", "http://")]):
+        unusable = ["http://", "https://bad host/", raw("https://café.example/"), f"https://{self.host}:65536/"]
+        for headers in ([], *([("location", location)] for location in unusable)):
             with self.subTest(headers=headers):
                 service = self.start_service([Reply(307, headers=headers), code_reply("never")])
                 outcome = self.run_tepsil(b"text\n")

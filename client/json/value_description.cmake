@@ -35,9 +35,11 @@ target_sources(tepsil_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double.cc
 )
 
-target_sources(json_test PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/debug_form_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/decimal_double_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/unexpected_value_test.cc
-)
+if(TEPSIL_TESTS)
+  target_sources(json_test PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/debug_form_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/decimal_double_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/unexpected_value_test.cc
+  )
+endif()

@@ -63,8 +63,8 @@ std::string PrintFailureText(int failure);
 // is the internal failure "failed printing to stdout: ...".
 void PrintToStdout(std::string_view text);
 
-// The exit step for standard output: unless another thread holds the
-// buffer, writes once whatever it still holds, ignoring failure, and
+// The last write to standard output, at exit: unless another thread holds
+// the buffer, writes once whatever it still holds, ignoring failure, and
 // leaves standard output unbuffered.
 void FlushStdoutAtExit() noexcept;
 

@@ -4,7 +4,7 @@
 # Environment: TEPSIL_FUZZ_BUILD, the build directory (default build-fuzz);
 # TEPSIL_FUZZ_JOBS, parallel fuzzing processes (default 1).
 # New inputs are kept in $TEPSIL_FUZZ_BUILD/corpus; the seeds in
-# client/json/fuzz/corpus are only read.  Exits non-zero on a finding.
+# client/testing/fuzz/corpus are only read.  Exits non-zero on a finding.
 set -eu
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +22,6 @@ if [ "$jobs" -gt 1 ]; then
 else
   set --
 fi
-exec "$build/client/json/response_reader_fuzz" "$@" \
+exec "$build/client/testing/response_reader_fuzz" "$@" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-  "$build/corpus" "$root/client/json/fuzz/corpus"
+  "$build/corpus" "$root/client/testing/fuzz/corpus"

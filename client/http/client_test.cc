@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "client/http/environment.h"
-#include "client/http/scripted_server.h"
+#include "client/testing/map_environment.h"
+#include "client/testing/scripted_server.h"
 
 namespace tepsil::http {
 namespace {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/testing/map_environment.h"
+
 namespace tepsil::http {
 namespace {
 

@@ -1,9 +1,8 @@
 # Run as `cmake -DROOM=<room> -DUSES=<room>;... -DFILES=<file>;...
-# -DROOT=<repository> [-DEXTRA_HEADERS=<header>;...] -P check_includes.cmake`;
-# fails, naming every offending line, when one of FILES includes
+# -DROOT=<repository> -P check_includes.cmake`; fails, naming every
+# offending line, when one of FILES includes
 #   - a header of client/<other>/ where <other> is neither ROOM nor one of
-#     USES (test files, *_test.cc, may also include client/testing/), and
-#     is not one of EXTRA_HEADERS;
+#     USES (test files, *_test.cc, may also include client/testing/);
 #   - a header of an outside library that only other rooms may use (the
 #     table below);
 #   - a path that climbs out of its folder ("../").
@@ -50,9 +49,7 @@ foreach(file IN LISTS FILES)
       set(why "a relative path out of its folder; name the header from the repository root")
     elseif(header MATCHES "^client/([^/]+)/")
       set(owner ${CMAKE_MATCH_1})
-      if(NOT owner IN_LIST allowed_rooms
-         AND NOT (owner STREQUAL "testing" AND is_test_tool)
-         AND NOT header IN_LIST EXTRA_HEADERS)
+      if(NOT owner IN_LIST allowed_rooms AND NOT (owner STREQUAL "testing" AND is_test_tool))
         set(why "${uses_text}")
       endif()
     else()

@@ -23,8 +23,8 @@ void AttachJsonBody(http::Request& request, const TepsilRequest& record) {
   request.body = std::move(body);
 }
 
-// The body step: reads the whole body and takes the code out of the
-// record.  The body is released before this returns.
+// Reads the whole body and takes the code out of the response record.
+// The body is released before this returns.
 Result<std::string> ReadCode(http::Response response) {
   Result<std::string> body = std::move(response).ReadBody();
   if (!body.ok()) return std::move(body).error();

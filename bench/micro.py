@@ -101,7 +101,7 @@ def main(arguments):
     options = parser.parse_args(arguments)
     if not options.no_build:
         print("building the micro-benchmarks in", options.build_dir, flush=True)
-        report.build(options.build_dir, ["tepsil_micro_bench"])
+        report.build(options.build_dir, ["tepsil_micro_bench"], ["-DTEPSIL_BENCH=ON"])
     machine = report.machine_description()
     print("running (a few minutes)", flush=True)
     medians = run_benchmarks(os.path.join(options.build_dir, "bench", "tepsil_micro_bench"), options.quick)

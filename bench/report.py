@@ -98,9 +98,9 @@ def markdown_table(header, rows):
     return "\n".join([line(header), rule] + [line(r) for r in rows])
 
 
-def build(build_dir, targets):
-    """Configures with the default origin and builds `targets`."""
-    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DTEPSIL_ORIGIN=https://tepsil.example"],
+def build(build_dir, targets, options=()):
+    """Configures with the default origin and CMake `options` and builds `targets`."""
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DTEPSIL_ORIGIN=https://tepsil.example", *options],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 4), "--target", *targets],
                    check=True, stdout=subprocess.DEVNULL)

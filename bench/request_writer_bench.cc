@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/inputs.h"
-#include "client/app/records.h"
+#include "client/json/records.h"
 #include "client/json/request_writer.h"
 #include "client/runtime/byte_buffer.h"
 

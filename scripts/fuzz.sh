@@ -8,7 +8,7 @@
 # Environment: TEPSIL_FUZZ_BUILD, the build directory (default build-fuzz);
 # TEPSIL_FUZZ_JOBS, parallel fuzzing processes (default 1).
 # New inputs are kept in $TEPSIL_FUZZ_BUILD/corpus/FUZZER; the seeds in
-# client/*/fuzz are only read.  Exits non-zero on a finding.
+# client/testing/fuzz are only read.  Exits non-zero on a finding.
 set -eu
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
@@ -22,9 +22,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTEPSIL_FUZZ=ON -DTEPSIL_BENC
 
 for fuzzer in "$@"; do
   case $fuzzer in
-    response_reader) layer=json seeds=corpus max_len=65536 timeout=10 ;;
-    scratch_growth) layer=json seeds=growth_corpus max_len=4096 timeout=120 ;;
-    redirect) layer=http seeds=corpus max_len=4096 timeout=10 ;;
+    response_reader) seeds=corpus max_len=65536 timeout=10 ;;
+    scratch_growth) seeds=growth_corpus max_len=4096 timeout=120 ;;
+    redirect) seeds=redirect_corpus max_len=4096 timeout=10 ;;
     *) echo "unknown fuzzer: $fuzzer" >&2; exit 2 ;;
   esac
   cmake --build "$build" --target "${fuzzer}_fuzz" -j"$(nproc)"
@@ -36,7 +36,7 @@ for fuzzer in "$@"; do
   echo "== fuzzing $fuzzer for $seconds s"
   # shellcheck disable=SC2086 # $parallel is zero or two options
   (cd "$build/findings/$fuzzer" &&
-    "$build/client/$layer/${fuzzer}_fuzz" $parallel \
+    "$build/client/testing/${fuzzer}_fuzz" $parallel \
       -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
-      "$build/corpus/$fuzzer" "$root/client/$layer/fuzz/$seeds")
+      "$build/corpus/$fuzzer" "$root/client/testing/fuzz/$seeds")
 done

@@ -10,7 +10,7 @@ jobs=$(nproc)
 scripts/setup.sh
 
 echo "== build (warnings are errors)"
-scripts/build.sh build -DTEPSIL_WERROR=ON
+scripts/build.sh build -DTEPSIL_WERROR=ON -DTEPSIL_TESTS=ON -DTEPSIL_BENCH=ON
 echo "== unit and end-to-end tests"
 (cd build && ctest -j"$((jobs < 8 ? 8 : jobs))" --output-on-failure)
 
@@ -32,5 +32,5 @@ fuzz scratch_growth 10
 fuzz redirect 20
 
 echo "== unit tests under the sanitizers"
-scripts/build.sh build-sanitize -DTEPSIL_WERROR=ON -DTEPSIL_SANITIZE=ON -DTEPSIL_BENCH=OFF -DTEPSIL_E2E_TESTS=OFF
+scripts/build.sh build-sanitize -DTEPSIL_WERROR=ON -DTEPSIL_SANITIZE=ON -DTEPSIL_TESTS=ON -DTEPSIL_BENCH=OFF -DTEPSIL_E2E_TESTS=OFF
 (cd build-sanitize && ctest -j"$jobs" --output-on-failure)

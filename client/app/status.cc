@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace tepsil {
 namespace {
@@ -96,10 +95,8 @@ std::string StatusText(int status) {
   return text;
 }
 
-Error StatusFailure(http::Response response) {
-  Error error = Error::FromMessage("API request failed with status: " + StatusText(response.status()));
-  { http::Response released = std::move(response); }
-  return error;
+Error StatusFailure(int status) {
+  return Error::FromMessage("API request failed with status: " + StatusText(status));
 }
 
 }  // namespace tepsil

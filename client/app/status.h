@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "client/http/client.h"
 #include "client/runtime/error.h"
 
 namespace tepsil {
@@ -21,8 +20,8 @@ std::optional<std::string_view> ReasonPhrase(int status);
 std::string StatusText(int status);
 
 // The chain "API request failed with status: <status text>", no causes.
-// Releases `response` (its body unread) before returning.
-Error StatusFailure(http::Response response);
+// The caller then releases the response, its body unread.
+Error StatusFailure(int status);
 
 }  // namespace tepsil
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "client/app/origin.h"
-#include "client/app/records.h"
 #include "client/app/status.h"
 #include "client/app/stdin_reader.h"
 #include "client/http/client.h"
+#include "client/json/records.h"
 #include "client/json/request_writer.h"
 #include "client/json/response_reader.h"
 #include "client/runtime/stdout_buffer.h"
@@ -23,8 +23,8 @@ void AttachJsonBody(http::Request& request, const TepsilRequest& record) {
   request.body = std::move(body);
 }
 
-// The body step: reads the whole body and takes the code out of the
-// record.  The body is released before this returns.
+// Reads the whole body and takes the code out of the response record.
+// The body is released before this returns.
 Result<std::string> ReadCode(http::Response response) {
   Result<std::string> body = std::move(response).ReadBody();
   if (!body.ok()) return std::move(body).error();
@@ -52,7 +52,8 @@ Result<void> main() {
   if (!sent.ok()) return Error::Wrap("Failed to send request to tepsil API", std::move(sent).error());
   http::Response response = std::move(sent).value();
 
-  if (!IsSuccessStatus(response.status())) return StatusFailure(std::move(response));
+  // Returning releases the response first, its body unread.
+  if (!IsSuccessStatus(response.status())) return StatusFailure(response.status());
 
   Result<std::string> read = ReadCode(std::move(response));
   if (!read.ok()) return Error::Wrap("Failed to parse API response", std::move(read).error());

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "client/http/environment.h"
-#include "client/http/scripted_server.h"
+#include "client/testing/map_environment.h"
+#include "client/testing/scripted_server.h"
 
 namespace tepsil::http {
 namespace {
@@ -26,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kJson = R"({"text":"hi"})";
 
-Client MakeClient(std::chrono::milliseconds head_limit = 2s, std::chrono::milliseconds body_limit = 2s,
+// Limits well above what a loaded machine needs, for tests that do not
+// test the limits themselves.
+Client MakeClient(std::chrono::milliseconds head_limit = 10s, std::chrono::milliseconds body_limit = 10s,
                   MapEnvironment env = {}) {
   return Client::CreateWith(std::make_unique<MapEnvironment>(std::move(env)), {head_limit, body_limit});
 }
@@ -224,8 +227,8 @@ TEST(ClientTest, TheBodyHasAFreshTimeLimit) {
   const std::string head = "HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\n";
   // Head and body each come within their own limit, together after both.
   {
-    ScriptedServer server({{.bytes = head, .delay = 400ms, .later = "body", .later_delay = 400ms}});
-    Client client = MakeClient(600ms, 600ms);
+    ScriptedServer server({{.bytes = head, .delay = 2s, .later = "body", .later_delay = 2s}});
+    Client client = MakeClient(3s, 3s);
     Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
     ASSERT_TRUE(sent.ok());
     Result<std::string> read = std::move(sent).value().ReadBody();
@@ -234,7 +237,7 @@ TEST(ClientTest, TheBodyHasAFreshTimeLimit) {
   }
   {
     ScriptedServer server({{.bytes = head + "bo", .later = "dy", .later_delay = 5s}});
-    Client client = MakeClient(600ms, 300ms);
+    Client client = MakeClient(10s, 300ms);
     Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
     ASSERT_TRUE(sent.ok());
     Clock::time_point start = Clock::now();
@@ -309,7 +312,7 @@ TEST(ClientTest, ProxiesComeFromTheEnvironmentPerUrl) {
   const std::string origin_port = std::to_string(UnusedPort());
   const std::string url = "http://127.0.0.1:" + origin_port + "/api/tepsil";
   {
-    Client client = MakeClient(2s, 2s, {{"HTTP_PROXY", proxy}});
+    Client client = MakeClient(10s, 10s, {{"HTTP_PROXY", proxy}});
     Result<Response> sent = client.Send(Post(url));
     ASSERT_TRUE(sent.ok());
     EXPECT_EQ(sent.value().status(), 200);
@@ -319,7 +322,7 @@ TEST(ClientTest, ProxiesComeFromTheEnvironmentPerUrl) {
   }
   // With REQUEST_METHOD set the variable is ignored: nothing listens at
   // the origin itself.
-  Client client = MakeClient(2s, 2s, {{"HTTP_PROXY", proxy}, {"REQUEST_METHOD", "GET"}});
+  Client client = MakeClient(10s, 10s, {{"HTTP_PROXY", proxy}, {"REQUEST_METHOD", "GET"}});
   Result<Response> sent = client.Send(Post(url));
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(Chain(sent.error())[1], "client error (Connect)");
@@ -331,7 +334,7 @@ TEST(ClientTest, ProxyCredentialsAreSentButNeverShown) {
                           .close = true}});
   const std::string url = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/api/tepsil";
   Client client =
-      MakeClient(2s, 2s, {{"HTTP_PROXY", "http://tepsil-user:s3cr%40t@127.0.0.1:" + std::to_string(server.port())}});
+      MakeClient(10s, 10s, {{"HTTP_PROXY", "http://tepsil-user:s3cr%40t@127.0.0.1:" + std::to_string(server.port())}});
   Result<Response> sent = client.Send(Post(url));
   ASSERT_FALSE(sent.ok());
   std::vector<std::string> chain = Chain(sent.error());

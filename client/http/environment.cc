@@ -16,12 +16,6 @@ std::optional<std::string> ProcessEnvironment::Get(std::string_view name) const 
   return std::string(value);
 }
 
-std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
-  auto it = variables_.find(name);
-  if (it == variables_.end()) return std::nullopt;
-  return it->second;
-}
-
 std::optional<std::string> GetTextUpperFirst(const Environment& env, std::string_view upper_name) {
   std::optional<std::string> upper = env.Get(upper_name);
   if (upper && IsValidUtf8(*upper)) return upper;

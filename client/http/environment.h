@@ -1,15 +1,12 @@
 // Read access to environment variables, behind an interface so that the
-// units deciding proxies and trusted roots can be tested with a map.
+// units deciding proxies and trusted roots can be tested with a map
+// (client/testing/map_environment.h).
 #ifndef TEPSIL_CLIENT_HTTP_ENVIRONMENT_H_
 #define TEPSIL_CLIENT_HTTP_ENVIRONMENT_H_
 
-#include <functional>
-#include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace tepsil::http {
 
@@ -28,21 +25,6 @@ class Environment {
 class ProcessEnvironment final : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) const override;
-};
-
-// A fixed set of variables, for tests.
-class MapEnvironment final : public Environment {
- public:
-  using Map = std::map<std::string, std::string, std::less<>>;
-
-  MapEnvironment() = default;
-  explicit MapEnvironment(Map variables) : variables_(std::move(variables)) {}
-  MapEnvironment(std::initializer_list<Map::value_type> variables) : variables_(variables) {}
-
-  std::optional<std::string> Get(std::string_view name) const override;
-
- private:
-  Map variables_;
 };
 
 // The value of the variable `upper_name` (an upper-case name) when it is

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "client/testing/map_environment.h"
+
 namespace tepsil::http {
 namespace {
 

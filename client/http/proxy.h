@@ -51,12 +51,6 @@ namespace tepsil::http {
 //     only URLs with that port (explicit, or 443/80 by scheme).
 std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view url);
 
-// `proxy_url` without its user information, for any text that must name
-// a proxy: everything between "://" (or the start) and the last "@" is
-// dropped, so no part of a password shows even when it holds unescaped
-// delimiters.
-std::string RedactedProxy(std::string_view proxy_url);
-
 }  // namespace tepsil::http
 
 #endif  // TEPSIL_CLIENT_HTTP_PROXY_H_

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "client/testing/map_environment.h"
+#include "client/testing/redacted_proxy.h"
+
 namespace tepsil::http {
 namespace {
 

@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/http/test_der.h"
+#include "client/testing/map_environment.h"
+#include "client/testing/test_der.h"
 
 namespace tepsil::http {
 namespace {

@@ -2,8 +2,8 @@
 #ifndef TEPSIL_CLIENT_JSON_DOCUMENT_READER_H_
 #define TEPSIL_CLIENT_JSON_DOCUMENT_READER_H_
 
-#include "client/app/records.h"
 #include "client/json/json_read_error.h"
+#include "client/json/records.h"
 #include "client/json/response_reader_state.h"
 
 namespace tepsil {

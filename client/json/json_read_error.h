@@ -54,7 +54,7 @@ BodyPosition PositionInBody(std::string_view body, std::size_t index);
 
 // One failure of the response reader; it has no cause below it.  Line 0
 // means "no position yet": only data errors are made that way, and the
-// position fix-up (ResponseReaderState::FixUpPosition) gives them one.
+// reader gives them one (ResponseReaderState::FixUpPosition).
 class JsonReadError {
  public:
   // An error of a fixed-text kind (not kMessage) at `where`.

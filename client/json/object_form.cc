@@ -76,8 +76,8 @@ JsonReadResult<std::string> ReadMembers(ResponseReaderState& reader) {
 JsonReadResult<TepsilResponse> ReadObjectForm(ResponseReaderState& reader) {
   reader.Consume();  // the "{"
   JsonReadResult<std::string> code = ReadMembers(reader);
-  // The closing check runs on every path: where it stops is the position a
-  // data error ("missing field", "duplicate field") will be given.
+  // The closing brace is looked for on every path: where that stops is the
+  // position a data error ("missing field", "duplicate field") will be given.
   reader.SkipWhiteSpace();
   if (!reader.AtEnd() && reader.Peek() == '}') reader.Consume();
   if (!code.ok()) return std::move(code).error();

@@ -38,9 +38,9 @@ JsonReadResult<void> CloseArray(ResponseReaderState& reader) {
   return reader.ErrorAtNext(JsonReadErrorKind::kTrailingCharacters);
 }
 
-// The array form, entered on the "[".  The closing check runs even after a
-// failed element, because what it consumes decides where an unpositioned
-// error is reported; the element's error wins over the closing check's.
+// The array form, entered on the "[".  The closing "]" is looked for even
+// after a failed element, because what that consumes decides where an
+// unpositioned error is reported; the element's error wins over its own.
 JsonReadResult<TepsilResponse> ReadArrayForm(ResponseReaderState& reader) {
   reader.Consume();
   JsonReadResult<std::string> element = ReadOnlyElement(reader);

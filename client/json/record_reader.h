@@ -2,8 +2,8 @@
 #ifndef TEPSIL_CLIENT_JSON_RECORD_READER_H_
 #define TEPSIL_CLIENT_JSON_RECORD_READER_H_
 
-#include "client/app/records.h"
 #include "client/json/json_read_error.h"
+#include "client/json/records.h"
 #include "client/json/response_reader_state.h"
 
 namespace tepsil {
@@ -14,7 +14,7 @@ namespace tepsil {
 // "struct TepsilResponse".  On success the read position is just past the
 // record's closing bracket and nothing after it is looked at.  Every error
 // it returns carries a position: a data error gets the current position
-// as the closing checks left it.
+// reached after the closing bracket.
 JsonReadResult<TepsilResponse> ReadRecord(ResponseReaderState& reader);
 
 }  // namespace tepsil

@@ -2,7 +2,7 @@
 #ifndef TEPSIL_CLIENT_JSON_REQUEST_WRITER_H_
 #define TEPSIL_CLIENT_JSON_REQUEST_WRITER_H_
 
-#include "client/app/records.h"
+#include "client/json/records.h"
 #include "client/runtime/byte_buffer.h"
 
 namespace tepsil {

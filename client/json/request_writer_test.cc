@@ -15,7 +15,7 @@ std::string Serialized(std::string_view text) {
   return std::string(out.view());
 }
 
-TEST(SerializeTest, WorkedExamples) {
+TEST(SerializeTest, TextWithQuotesBackslashesAndControls) {
   EXPECT_EQ(Serialized("hello world\n"), R"({"text":"hello world\n"})");
   EXPECT_EQ(Serialized(std::string_view("a\"b\\c\td\x01" "e", 9)), R"({"text":"a\"b\\c\td\u0001e"})");
 }

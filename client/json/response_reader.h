@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "client/app/records.h"
+#include "client/json/records.h"
 #include "client/runtime/result.h"
 
 namespace tepsil {

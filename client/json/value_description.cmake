@@ -24,20 +24,19 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_unicode_tables.py ${tepsil_unicode_inputs}
   COMMENT "Generating the Unicode tables of the debugging form"
   VERBATIM)
-# tepsil_core is made in the top directory, so the rule is reached through
-# a target of this one.
-add_custom_target(tepsil_unicode_tables DEPENDS ${tepsil_unicode_tables})
-add_dependencies(tepsil_core tepsil_unicode_tables)
-
-target_sources(tepsil_core PRIVATE
+target_include_directories(tepsil_json PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_sources(tepsil_json PRIVATE
+  ${tepsil_unicode_tables}
   ${CMAKE_CURRENT_SOURCE_DIR}/debug_form.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/decimal_double.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double.cc
 )
 
-target_sources(json_test PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/debug_form_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/decimal_double_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/unexpected_value_test.cc
-)
+if(TEPSIL_TESTS)
+  target_sources(json_test PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/debug_form_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/decimal_double_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/shortest_double_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/unexpected_value_test.cc
+  )
+endif()

@@ -1,4 +1,4 @@
-// The start-up and the run operation around the main routine.
+// The start-up around the main routine, and the report of its outcome.
 #ifndef TEPSIL_CLIENT_RUNTIME_RUN_H_
 #define TEPSIL_CLIENT_RUNTIME_RUN_H_
 
@@ -10,15 +10,14 @@ using MainRoutine = Result<void> (*)();
 
 // Prepares the process (reopens closed standard descriptors on /dev/null,
 // ignores SIGPIPE, guards the main thread's stack, records the main
-// thread), runs `main_routine` once through RunMainRoutine, runs the exit
-// step and returns the exit status: 0, 1, or 101 after an internal
-// failure.  The arguments are kept but never consulted.
+// thread), runs `main_routine` once through RunMainRoutine, flushes
+// standard output and returns the exit status: 0, 1, or 101 after an
+// internal failure.  The arguments are kept but never consulted.
 int StartUp(MainRoutine main_routine, int argc, char** argv);
 
-// The run operation: calls `main_routine`; on success returns 0; on an
-// error chain writes "Error: ", its report and a line feed to standard
-// error, unbuffered and piece by piece, stopping quietly at the first
-// failed write, and returns 1.
+// Calls `main_routine`; on success returns 0; on an error chain writes
+// "Error: ", its report and a line feed to standard error, unbuffered and
+// piece by piece, stopping quietly at the first failed write, and returns 1.
 int RunMainRoutine(MainRoutine main_routine);
 
 }  // namespace tepsil

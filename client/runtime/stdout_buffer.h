@@ -71,8 +71,8 @@ void PrintToStdout(std::string_view text);
 // hold of the buffer (LineWriter::Write of pieces).
 void PrintToStdout(std::initializer_list<std::string_view> pieces);
 
-// The exit step for standard output: unless another thread holds the
-// buffer, writes once whatever it still holds, ignoring failure, and
+// The last write to standard output, at exit: unless another thread holds
+// the buffer, writes once whatever it still holds, ignoring failure, and
 // leaves standard output unbuffered.
 void FlushStdoutAtExit() noexcept;
 

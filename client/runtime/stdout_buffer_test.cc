@@ -135,7 +135,7 @@ TEST_F(LineWriterTest, InterruptedWritesAreRetried) {
   EXPECT_EQ(writer.buffered(), "");
 }
 
-TEST_F(LineWriterTest, AFailedWriteKeepsWhatDidNotGoOutForTheExitStep) {
+TEST_F(LineWriterTest, AFailedWriteKeepsWhatDidNotGoOutForTheWriteAtExit) {
   LineWriter writer(1, 64, FakeWrite);
   system.take_at_most = 5;
   system.failures = {0, EPIPE};

@@ -15,7 +15,7 @@ import unittest
 from runtime_common import (OFF_NOTE, PROBE, SANITIZED, SHORT_NOTE, SOURCES_KNOWN, clean_environment,
                             failure_head, parse_frames, run, source_location)
 
-PROBE_SOURCE = "client/runtime/runtime_probe.cc"
+PROBE_SOURCE = "client/testing/runtime_probe.cc"
 
 
 def probe(*args, backtrace=None, library=None, **kwargs):

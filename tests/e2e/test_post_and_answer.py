@@ -1,6 +1,6 @@
 # e2e-modes: proxy-h1 proxy-h2 direct-h1 direct-h2
-"""The main road of a run, against the stand-in: what goes on the wire, what
-comes out for each kind of answer, and an unreachable service."""
+"""A whole run against the stand-in: what goes on the wire, what comes
+out for each kind of answer, and an unreachable service."""
 
 import unittest
 
@@ -8,7 +8,7 @@ from harness import SERVICE_MODES, E2ETestCase
 from replies import NO_REASON, Reply, code_reply, json_reply
 
 # (input, exact request body)
-WORKED_EXAMPLES = [
+TEXTS_AND_BODIES = [
     (b"hello world\n", b'{"text":"hello world\\n"}'),
     (b'a"b\\c\td\x01e', b'{"text":"a\\"b\\\\c\\td\\u0001e"}'),
     # Only white space is still text; nothing is trimmed or changed.
@@ -42,7 +42,7 @@ class Success(E2ETestCase):
                 ("content-length", str(length)), ("accept", "*/*")]
 
     def test_request_on_the_wire_is_exact(self):
-        for text, body in WORKED_EXAMPLES:
+        for text, body in TEXTS_AND_BODIES:
             with self.subTest(text=text):
                 service = self.start_service([code_reply("Ab3dE")])
                 outcome = self.run_tepsil(text)

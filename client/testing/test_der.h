@@ -1,6 +1,6 @@
 // For tests: the DER bytes of a certificate.
-#ifndef TEPSIL_CLIENT_HTTP_TEST_DER_H_
-#define TEPSIL_CLIENT_HTTP_TEST_DER_H_
+#ifndef TEPSIL_CLIENT_TESTING_TEST_DER_H_
+#define TEPSIL_CLIENT_TESTING_TEST_DER_H_
 
 #include <openssl/crypto.h>
 #include <openssl/x509.h>
@@ -19,4 +19,4 @@ inline std::string Der(X509* certificate) {
 
 }  // namespace tepsil::http
 
-#endif  // TEPSIL_CLIENT_HTTP_TEST_DER_H_
+#endif  // TEPSIL_CLIENT_TESTING_TEST_DER_H_

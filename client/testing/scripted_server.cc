@@ -1,4 +1,4 @@
-#include "client/http/scripted_server.h"
+#include "client/testing/scripted_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

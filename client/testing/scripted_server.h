@@ -1,8 +1,8 @@
 // A plain-HTTP/1.1 server on 127.0.0.1 for the client's tests: it answers
 // the n-th request it receives, over all connections, with the n-th reply
 // of its script, and records every request as received.
-#ifndef TEPSIL_CLIENT_HTTP_SCRIPTED_SERVER_H_
-#define TEPSIL_CLIENT_HTTP_SCRIPTED_SERVER_H_
+#ifndef TEPSIL_CLIENT_TESTING_SCRIPTED_SERVER_H_
+#define TEPSIL_CLIENT_TESTING_SCRIPTED_SERVER_H_
 
 #include <atomic>
 #include <chrono>
@@ -64,4 +64,4 @@ class ScriptedServer {
 
 }  // namespace tepsil::http
 
-#endif  // TEPSIL_CLIENT_HTTP_SCRIPTED_SERVER_H_
+#endif  // TEPSIL_CLIENT_TESTING_SCRIPTED_SERVER_H_

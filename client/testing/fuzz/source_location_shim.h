@@ -3,8 +3,8 @@
 // nothing there; this supplies the same interface from the older builtins
 // (constexpr, not consteval: clang 14 rejects consteval in a default argument),
 // so that the whole core still compiles for the fuzz target.
-#ifndef TEPSIL_CLIENT_JSON_FUZZ_SOURCE_LOCATION_SHIM_H_
-#define TEPSIL_CLIENT_JSON_FUZZ_SOURCE_LOCATION_SHIM_H_
+#ifndef TEPSIL_CLIENT_TESTING_FUZZ_SOURCE_LOCATION_SHIM_H_
+#define TEPSIL_CLIENT_TESTING_FUZZ_SOURCE_LOCATION_SHIM_H_
 
 #if defined(__cplusplus) && defined(__clang__) && !__has_builtin(__builtin_source_location)
 #include <cstdint>
@@ -40,4 +40,4 @@ struct source_location {
 }  // namespace std
 
 #endif
-#endif  // TEPSIL_CLIENT_JSON_FUZZ_SOURCE_LOCATION_SHIM_H_
+#endif  // TEPSIL_CLIENT_TESTING_FUZZ_SOURCE_LOCATION_SHIM_H_

@@ -1,6 +1,6 @@
 // The records exchanged with the service.
-#ifndef TEPSIL_CLIENT_APP_RECORDS_H_
-#define TEPSIL_CLIENT_APP_RECORDS_H_
+#ifndef TEPSIL_CLIENT_JSON_RECORDS_H_
+#define TEPSIL_CLIENT_JSON_RECORDS_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ struct TepsilResponse {
 
 }  // namespace tepsil
 
-#endif  // TEPSIL_CLIENT_APP_RECORDS_H_
+#endif  // TEPSIL_CLIENT_JSON_RECORDS_H_

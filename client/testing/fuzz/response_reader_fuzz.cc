@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (entry.ok() != read.ok()) Broken("entry point and document reading disagree");
 
   if (read.ok()) {
-    // The end check consumes everything after the record.
+    // A document is read only once nothing but white space follows the record.
     if (reader.position() != body.size()) Broken("success before the end of the body");
     if (!tepsil::IsValidUtf8(read.value().code)) Broken("code is not UTF-8");
     if (entry.value().code != read.value().code) Broken("entry point read another code");

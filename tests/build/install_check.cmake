@@ -1,0 +1,21 @@
+# Installs the build in BUILD_DIR under PREFIX and checks that PREFIX/bin
+# holds the same binary as BINARY.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+set(installed ${PREFIX}/bin/tepsil)
+if(NOT EXISTS ${installed})
+  message(FATAL_ERROR "${installed} was not installed")
+endif()
+file(SHA256 ${installed} installed_hash)
+file(SHA256 ${BINARY} built_hash)
+if(NOT installed_hash STREQUAL built_hash)
+  message(FATAL_ERROR "${installed} differs from ${BINARY}")
+endif()
+execute_process(COMMAND test -x ${installed} RESULT_VARIABLE not_executable)
+if(NOT not_executable EQUAL 0)
+  message(FATAL_ERROR "${installed} is not executable")
+endif()

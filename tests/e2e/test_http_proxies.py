@@ -112,6 +112,7 @@ class ProxyVariables(E2ETestCase):
                  (host, "untrusted", "SSL certificate problem: unable to get local issuer certificate"),
                  (host, "wrong_host", mismatch),
                  (host, "name_in_common_name", "SSL certificate problem: hostname mismatch"),
+                 (host, "by_ed448", "SSL certificate problem: Cannot find certificate signature algorithm"),
                  (address, "ip", None),
                  (address, "ip_in_common_name", "SSL certificate problem: IP address mismatch"),
                  (address, "origin", "SSL certificate problem: IP address mismatch")]

@@ -27,6 +27,23 @@ def connect_failure(url, cause):
             f"    2: {cause}\n").encode()
 
 
+# Server certificates (certs.CHAINS) whose chain holds a signature outside
+# the program's list: its algorithm, its parameters or the signer's key.
+UNLISTED_SIGNATURES = (
+    "by_ed448", "by_ecdsa_sha224", "by_brainpool", "by_rsa_pss_long_salt", "by_rsa_pss_mgf1_sha512",
+    "by_rsa_pss_key",
+    # The intermediate's signature by the root.
+    "under_sha224_ca",
+)
+# And those signed with algorithms on the list.
+LISTED_SIGNATURES = ("by_rsa_pkcs1", "by_rsa_pss", "by_rsa_pss_sha512", "by_p521", "by_ed25519")
+
+
+def any_security_level(context):
+    """A server setting: certificates with weak signatures may be served."""
+    context.set_ciphers("DEFAULT:@SECLEVEL=0")
+
+
 class Certificates(E2ETestCase):
     MODES = SERVICE_MODES
 
@@ -36,13 +53,29 @@ class Certificates(E2ETestCase):
             ("wrong_host", f"SSL: no alternative certificate subject name matches target host name '{self.host}'"),
             # The subject's common name does not count.
             ("name_in_common_name", "SSL certificate problem: hostname mismatch"),
+            *((name, "SSL certificate problem: Cannot find certificate signature algorithm")
+              for name in UNLISTED_SIGNATURES),
+            # OpenSSL's own refusal comes first.
+            ("by_rsa_sha1", "SSL certificate problem: CA signature digest algorithm too weak"),
+            ("by_rsa_pss_sha1", "SSL certificate problem: CA signature digest algorithm too weak"),
         ]
         for certificate, cause in cases:
             with self.subTest(certificate):
-                service = self.start_service([code_reply("never")], certificate=certificate)
+                # The server itself takes any certificate: the refusals are the client's.
+                service = self.start_service([code_reply("never")], certificate=certificate, tls=any_security_level)
                 outcome = self.run_tepsil(b"text\n")
                 self.assertOutcome(outcome, 1, stderr=connect_failure(self.endpoint_url, cause))
                 self.assertEqual(service.requests, [])
+
+    def test_chains_signed_with_the_listed_algorithms(self):
+        # The trust anchor's own signature is never checked: roots
+        # self-signed with SHA-1 are still common.
+        cases = [(name, {}) for name in LISTED_SIGNATURES]
+        cases.append(("under_sha1_root", {"SSL_CERT_FILE": certificates().sha1_root}))
+        for certificate, env in cases:
+            with self.subTest(certificate):
+                self.start_service([code_reply("chain")], certificate=certificate)
+                self.assertOutcome(self.run_tepsil(b"text\n", env=env), 0, self.link("chain"))
 
     def test_roots_from_a_directory(self):
         # SSL_CERT_DIR alone: the file list is then empty, the directory read.

@@ -130,7 +130,7 @@ Result<Response> ClientCore::Send(Request request) {
       if (target.kind != LocationTarget::Kind::kUnusable) {
         // Let a short body already on its way finish, so that the
         // connection can serve the next hop.
-        if (!transfer->done() && transfer->BeginBody())
+        if (!transfer->done() && transfer->BeginBody() == CURLE_OK)
           loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
         loop_.Remove(*transfer);
         if (target.kind == LocationTarget::Kind::kSchemeNotAllowed)
@@ -182,7 +182,11 @@ int Response::status() const { return transfer_->status(); }
 Result<std::string> Response::ReadBody() && {
   const EventLoop::Clock::time_point deadline = EventLoop::Clock::now() + body_time_limit_;
   Transfer& transfer = *transfer_;
-  if (!transfer.BeginBody()) return BodyFailure(transfer.Outcome());
+  if (CURLcode resumed = transfer.BeginBody(); resumed != CURLE_OK) {
+    TransferOutcome outcome;
+    outcome.code = resumed;
+    return BodyFailure(outcome);
+  }
   if (!loop_->RunUntil(deadline, [&transfer] { return transfer.done(); })) return BodyTimeout();
   if (transfer.result() != CURLE_OK) return BodyFailure(transfer.Outcome());
   return transfer.TakeBody();

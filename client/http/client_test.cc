@@ -207,17 +207,59 @@ TEST(ClientTest, TheHeadHasItsOwnTimeLimit) {
   }
 }
 
-TEST(ClientTest, InterimAnswersComeBeforeTheFinalOne) {
-  ScriptedServer server(
-      {{.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nlink: </x>\r\n\r\n" +
-        ScriptedServer::Answer(202, "ok")}});
-  Client client = MakeClient();
-  Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
-  ASSERT_TRUE(sent.ok());
-  EXPECT_EQ(sent.value().status(), 202);
-  Result<std::string> read = std::move(sent).value().ReadBody();
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.value(), "ok");
+TEST(ClientTest, InterimAnswersComeBeforeTheFinalOneButASwitchIsFinal) {
+  const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::string kSwitch = "HTTP/1.1 101 Switching Protocols\r\nupgrade: websocket\r\n\r\n";
+  struct Case {
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {kContinue + "HTTP/1.1 103 Early Hints\r\nlink: </x>\r\n\r\n" + ScriptedServer::Answer(202, "ok"), 202},
+      {"HTTP/1.1 102 Processing\r\n\r\n" + ScriptedServer::Answer(200, "ok"), 200},
+      // Whatever follows a switch is no longer HTTP; nothing is waited for.
+      {kSwitch, 101},
+      {kSwitch + "\x81\x05hello", 101},
+      {kContinue + kSwitch + ScriptedServer::Answer(200, "ok"), 101},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({{.bytes = c.bytes}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok()) << c.bytes << Chain(sent.error()).back();
+    EXPECT_EQ(sent.value().status(), c.status) << c.bytes;
+    if (c.status == 101) continue;
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), "ok");
+  }
+}
+
+TEST(ClientTest, BodiesThatCameWithTheHead) {
+  // libcurl may end such a transfer before the body is asked for.
+  struct Case {
+    Reply reply;
+    int status;
+    std::string body;
+  } cases[] = {
+      {{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n"}, 200, ""},
+      {{.bytes = "HTTP/1.1 200 OK\r\n\r\n", .close = true}, 200, ""},
+      {{.bytes = "HTTP/1.1 201 Created\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n"}, 201, ""},
+      // A 204 has no body, whatever its head says.
+      {{.bytes = "HTTP/1.1 204 No Content\r\n\r\n"}, 204, ""},
+      {{.bytes = "HTTP/1.1 204 No Content\r\ncontent-length: 5\r\n\r\n"}, 204, ""},
+      {{.bytes = "HTTP/1.1 200 OK\r\n\r\n{}", .close = true}, 200, "{}"},
+      {{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}", .close = true}, 200, "{}"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({c.reply});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok()) << c.reply.bytes;
+    EXPECT_EQ(sent.value().status(), c.status) << c.reply.bytes;
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_TRUE(read.ok()) << c.reply.bytes << Chain(read.error()).back();
+    EXPECT_EQ(read.value(), c.body) << c.reply.bytes;
+  }
 }
 
 TEST(ClientTest, TheBodyHasAFreshTimeLimit) {

@@ -155,9 +155,11 @@ TransferOutcome Transfer::Outcome() const {
   return outcome;
 }
 
-bool Transfer::BeginBody() {
+CURLcode Transfer::BeginBody() {
   in_body_phase_ = true;
-  return curl_easy_pause(easy_.get(), CURLPAUSE_CONT) == CURLE_OK;
+  // libcurl refuses to resume a transfer it has ended; its outcome stands.
+  if (done_) return CURLE_OK;
+  return curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* opaque) {
@@ -170,7 +172,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* opaque) {
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) {
+    // A server that switches protocols has said its last word in HTTP.
+    if (status >= 200 || status == 101) {
       self->head_complete_ = true;
       self->status_ = static_cast<int>(status);
     }

@@ -332,6 +332,46 @@ TEST(ClientTest, BrokenAnswersFailTheExchange) {
   }
 }
 
+TEST(ClientTest, AResetConnectionNamesTheSystemError) {
+  const std::string url_cause = "error sending request for url (";
+  const std::string reset = "Connection reset by peer (os error 104)";
+  // Before the head, the request sent.
+  {
+    ScriptedServer server({Reply{.reset = true}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(Chain(sent.error()),
+              (std::vector<std::string>{url_cause + server.Url("/api/tepsil") + ")", "client error (SendRequest)",
+                                        "Recv failure: Connection reset by peer", reset}));
+  }
+  // While the request is still being sent: whether libcurl meets the reset
+  // sending or reading is its own affair.
+  {
+    ScriptedServer server({{.reset = true, .answer_on_head = true}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil"), std::string(std::size_t{16} << 20, 'x')));
+    ASSERT_FALSE(sent.ok());
+    std::vector<std::string> chain = Chain(sent.error());
+    ASSERT_EQ(chain.size(), 4u) << chain.back();
+    EXPECT_EQ(chain[2], chain[2].starts_with("Send") ? "Send failure: Connection reset by peer"
+                                                       : "Recv failure: Connection reset by peer");
+    EXPECT_EQ(chain[3], reset);
+  }
+  // While the body is read.
+  {
+    ScriptedServer server({{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", .reset = true}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok());
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(Chain(read.error()),
+              (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
+                                        "Recv failure: Connection reset by peer", reset}));
+  }
+}
+
 TEST(ClientTest, ABodyCutShortFailsTheRead) {
   ScriptedServer server({{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", .close = true}});
   Client client = MakeClient();

@@ -69,6 +69,7 @@ Result<Response> ClientCore::Send(Request request) {
   // Failures name the URL as handed over, in normal form, whatever was
   // followed before them.
   UrlHandle parsed = UrlHandle::Create();
+  // Only lack of memory stops libcurl from making an empty URL handle.
   if (!parsed) RaiseInternalFailure("event loop thread panicked");
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
       code != CURLUE_OK) {
@@ -199,6 +200,8 @@ Client::~Client() = default;
 
 Client Client::Create() { return CreateWith(std::make_unique<ProcessEnvironment>(), ClientSettings{}); }
 
+// A client that cannot be made is an internal failure by design: libcurl or
+// OpenSSL failing to start, or not one trusted root to be loaded.
 Client Client::CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings) {
   if (CURLcode code = InitCurlOnce(); code != CURLE_OK) {
     RaiseInternalFailure(std::string(kCreationFailure) + "GlobalInit { code: " + std::to_string(code) +

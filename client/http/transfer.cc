@@ -40,7 +40,11 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // Sets one option; libcurl refuses only on bad arguments or lack of memory,
-// neither of which the request can recover from.
+// neither of which the request can recover from.  Only the URL (a redirect's
+// target) and the proxy (the environment) come from outside, and libcurl
+// copies them without a look, refusing only texts of 8,000,000 bytes or
+// more: a Location is cut at libcurl's 100 KiB limit for a header line, and
+// one environment string at the kernel's 128 KiB.
 template <typename T>
 void Set(CURL* easy, CURLoption option, T value) {
   if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
@@ -51,6 +55,7 @@ void Set(CURL* easy, CURLoption option, T value) {
 std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   std::unique_ptr<Transfer> transfer(new Transfer());
   transfer->easy_ = EasyHandle::Create();
+  // Only lack of memory stops libcurl from making an easy handle.
   if (!transfer->easy_) RaiseInternalFailure(kInFlightFailure);
   transfer->attempts_allowed_ = request.attempts_allowed;
   transfer->http1_connections_ = request.http1_connections;
@@ -97,6 +102,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   // The head: exactly our headers, see HeaderLines.
   std::optional<std::string> authority = AuthorityOf(request.url);
   if (!authority) RaiseInternalFailure(kInFlightFailure);
+  // Appending to the list fails only for lack of memory.
   for (const std::string& line : HeaderLines(request.headers, body_size, *authority))
     if (!self->header_list_.Append(line)) RaiseInternalFailure(kInFlightFailure);
   Set(easy, CURLOPT_HTTPHEADER, self->header_list_.get());

@@ -332,7 +332,7 @@ TEST(ClientTest, BrokenAnswersFailTheExchange) {
   }
 }
 
-TEST(ClientTest, AResetConnectionNamesTheSystemError) {
+TEST(ClientTest, AResetWhileSendingNamesTheSystemError) {
   const std::string url_cause = "error sending request for url (";
   const std::string reset = "Connection reset by peer (os error 104)";
   // Before the head, the request sent.
@@ -358,30 +358,29 @@ TEST(ClientTest, AResetConnectionNamesTheSystemError) {
                                                        : "Recv failure: Connection reset by peer");
     EXPECT_EQ(chain[3], reset);
   }
-  // While the body is read.
-  {
-    ScriptedServer server({{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", .reset = true}});
+}
+
+TEST(ClientTest, ABodyCutShortFailsTheRead) {
+  const std::string head = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc";
+  struct Case {
+    Reply reply;
+    std::vector<std::string> causes;
+  } cases[] = {
+      {{.bytes = head, .close = true}, {"transfer closed with 6 bytes remaining to read"}},
+      {{.bytes = head, .reset = true},
+       {"Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({c.reply});
     Client client = MakeClient();
     Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
     ASSERT_TRUE(sent.ok());
     Result<std::string> read = std::move(sent).value().ReadBody();
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(Chain(read.error()),
-              (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
-                                        "Recv failure: Connection reset by peer", reset}));
+    std::vector<std::string> chain{"error decoding response body", "error reading a body from connection"};
+    chain.insert(chain.end(), c.causes.begin(), c.causes.end());
+    EXPECT_EQ(Chain(read.error()), chain);
   }
-}
-
-TEST(ClientTest, ABodyCutShortFailsTheRead) {
-  ScriptedServer server({{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", .close = true}});
-  Client client = MakeClient();
-  Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
-  ASSERT_TRUE(sent.ok());
-  Result<std::string> read = std::move(sent).value().ReadBody();
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(Chain(read.error()),
-            (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
-                                      "transfer closed with 6 bytes remaining to read"}));
 }
 
 TEST(ClientTest, ProxiesComeFromTheEnvironmentPerUrl) {

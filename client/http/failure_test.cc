@@ -84,12 +84,13 @@ TEST(FailureTest, TheFailedSystemCallIsTheOneLibcurlNames) {
       {{CURLE_RECV_ERROR, "Recv failure: Connection timed out \n", true, 110}, 110},
       // Failures that no system call caused, whatever errno is left over.
       {{CURLE_SSL_CONNECT_ERROR, "TLS connect error", false, 104}, 0},
-      {{CURLE_SSL_CONNECT_ERROR, "OpenSSL SSL_connect: Connection reset by peer in connection to x:443", false, 104},
-       0},
       {{CURLE_PARTIAL_FILE, "transfer closed with 3 bytes remaining to read", true, 104}, 0},
       {{CURLE_HTTP2, "", true, 104}, 0},
-      {{CURLE_RECV_ERROR, "Connection reset by peer", true, 104}, 0},
       {{CURLE_OK, "", true, 104}, 0},
+      // Only libcurl's own form names a system call: ": " and its text last.
+      {{CURLE_SSL_CONNECT_ERROR, "OpenSSL SSL_connect: Connection reset by peer in connection to x:443", false, 104},
+       0},
+      {{CURLE_RECV_ERROR, "Connection reset by peer", true, 104}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(SystemErrorNumber(c.outcome), c.number) << c.outcome.error_text;
 }

@@ -100,6 +100,9 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   }
 
   // The head: exactly our headers, see HeaderLines.
+  // The URL is the program's own endpoint, in libcurl's normal form, or a
+  // redirect's target, which ResolveLocation gives only in a form
+  // AuthorityOf accepts (its fuzz target checks that).
   std::optional<std::string> authority = AuthorityOf(request.url);
   if (!authority) RaiseInternalFailure(kInFlightFailure);
   // Appending to the list fails only for lack of memory.
@@ -115,6 +118,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   // TLS: see tls_policy.h; verified against our roots only.
+  // Fixed settings: refused only for lack of memory.
   if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
   Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(easy, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -69,6 +69,7 @@ Result<Response> ClientCore::Send(Request request) {
   // Failures name the URL as handed over, in normal form, whatever was
   // followed before them.
   UrlHandle parsed = UrlHandle::Create();
+  // Only lack of memory stops libcurl from making an empty URL handle.
   if (!parsed) RaiseInternalFailure("event loop thread panicked");
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
       code != CURLUE_OK) {
@@ -130,7 +131,7 @@ Result<Response> ClientCore::Send(Request request) {
       if (target.kind != LocationTarget::Kind::kUnusable) {
         // Let a short body already on its way finish, so that the
         // connection can serve the next hop.
-        if (!transfer->done() && transfer->BeginBody())
+        if (!transfer->done() && transfer->BeginBody() == CURLE_OK)
           loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
         loop_.Remove(*transfer);
         if (target.kind == LocationTarget::Kind::kSchemeNotAllowed)
@@ -182,7 +183,11 @@ int Response::status() const { return transfer_->status(); }
 Result<std::string> Response::ReadBody() && {
   const EventLoop::Clock::time_point deadline = EventLoop::Clock::now() + body_time_limit_;
   Transfer& transfer = *transfer_;
-  if (!transfer.BeginBody()) return BodyFailure(transfer.Outcome());
+  if (CURLcode resumed = transfer.BeginBody(); resumed != CURLE_OK) {
+    TransferOutcome outcome;
+    outcome.code = resumed;
+    return BodyFailure(outcome);
+  }
   if (!loop_->RunUntil(deadline, [&transfer] { return transfer.done(); })) return BodyTimeout();
   if (transfer.result() != CURLE_OK) return BodyFailure(transfer.Outcome());
   return transfer.TakeBody();
@@ -195,6 +200,8 @@ Client::~Client() = default;
 
 Client Client::Create() { return CreateWith(std::make_unique<ProcessEnvironment>(), ClientSettings{}); }
 
+// A client that cannot be made is an internal failure by design: libcurl or
+// OpenSSL failing to start, or not one trusted root to be loaded.
 Client Client::CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings) {
   if (CURLcode code = InitCurlOnce(); code != CURLE_OK) {
     RaiseInternalFailure(std::string(kCreationFailure) + "GlobalInit { code: " + std::to_string(code) +

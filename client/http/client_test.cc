@@ -210,17 +210,59 @@ TEST(ClientTest, TheHeadHasItsOwnTimeLimit) {
   }
 }
 
-TEST(ClientTest, InterimAnswersComeBeforeTheFinalOne) {
-  ScriptedServer server(
-      {{.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nlink: </x>\r\n\r\n" +
-        ScriptedServer::Answer(202, "ok")}});
-  Client client = MakeClient();
-  Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
-  ASSERT_TRUE(sent.ok());
-  EXPECT_EQ(sent.value().status(), 202);
-  Result<std::string> read = std::move(sent).value().ReadBody();
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.value(), "ok");
+TEST(ClientTest, InterimAnswersComeBeforeTheFinalOneButASwitchIsFinal) {
+  const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::string kSwitch = "HTTP/1.1 101 Switching Protocols\r\nupgrade: websocket\r\n\r\n";
+  struct Case {
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {kContinue + "HTTP/1.1 103 Early Hints\r\nlink: </x>\r\n\r\n" + ScriptedServer::Answer(202, "ok"), 202},
+      {"HTTP/1.1 102 Processing\r\n\r\n" + ScriptedServer::Answer(200, "ok"), 200},
+      // Whatever follows a switch is no longer HTTP; nothing is waited for.
+      {kSwitch, 101},
+      {kSwitch + "\x81\x05hello", 101},
+      {kContinue + kSwitch + ScriptedServer::Answer(200, "ok"), 101},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({{.bytes = c.bytes}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok()) << c.bytes << Chain(sent.error()).back();
+    EXPECT_EQ(sent.value().status(), c.status) << c.bytes;
+    if (c.status == 101) continue;
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), "ok");
+  }
+}
+
+TEST(ClientTest, BodiesThatCameWithTheHead) {
+  // libcurl may end such a transfer before the body is asked for.
+  struct Case {
+    Reply reply;
+    int status;
+    std::string body;
+  } cases[] = {
+      {{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n"}, 200, ""},
+      {{.bytes = "HTTP/1.1 200 OK\r\n\r\n", .close = true}, 200, ""},
+      {{.bytes = "HTTP/1.1 201 Created\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n"}, 201, ""},
+      // A 204 has no body, whatever its head says.
+      {{.bytes = "HTTP/1.1 204 No Content\r\n\r\n"}, 204, ""},
+      {{.bytes = "HTTP/1.1 204 No Content\r\ncontent-length: 5\r\n\r\n"}, 204, ""},
+      {{.bytes = "HTTP/1.1 200 OK\r\n\r\n{}", .close = true}, 200, "{}"},
+      {{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\n{}", .close = true}, 200, "{}"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({c.reply});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok()) << c.reply.bytes;
+    EXPECT_EQ(sent.value().status(), c.status) << c.reply.bytes;
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_TRUE(read.ok()) << c.reply.bytes << Chain(read.error()).back();
+    EXPECT_EQ(read.value(), c.body) << c.reply.bytes;
+  }
 }
 
 TEST(ClientTest, TheBodyHasAFreshTimeLimit) {
@@ -293,16 +335,55 @@ TEST(ClientTest, BrokenAnswersFailTheExchange) {
   }
 }
 
+TEST(ClientTest, AResetWhileSendingNamesTheSystemError) {
+  const std::string url_cause = "error sending request for url (";
+  const std::string reset = "Connection reset by peer (os error 104)";
+  // Before the head, the request sent.
+  {
+    ScriptedServer server({Reply{.reset = true}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(Chain(sent.error()),
+              (std::vector<std::string>{url_cause + server.Url("/api/tepsil") + ")", "client error (SendRequest)",
+                                        "Recv failure: Connection reset by peer", reset}));
+  }
+  // While the request is still being sent: whether libcurl meets the reset
+  // sending or reading is its own affair.
+  {
+    ScriptedServer server({{.reset = true, .answer_on_head = true}});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil"), std::string(std::size_t{16} << 20, 'x')));
+    ASSERT_FALSE(sent.ok());
+    std::vector<std::string> chain = Chain(sent.error());
+    ASSERT_EQ(chain.size(), 4u) << chain.back();
+    EXPECT_EQ(chain[2], chain[2].starts_with("Send") ? "Send failure: Connection reset by peer"
+                                                       : "Recv failure: Connection reset by peer");
+    EXPECT_EQ(chain[3], reset);
+  }
+}
+
 TEST(ClientTest, ABodyCutShortFailsTheRead) {
-  ScriptedServer server({{.bytes = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc", .close = true}});
-  Client client = MakeClient();
-  Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
-  ASSERT_TRUE(sent.ok());
-  Result<std::string> read = std::move(sent).value().ReadBody();
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(Chain(read.error()),
-            (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
-                                      "transfer closed with 6 bytes remaining to read"}));
+  const std::string head = "HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc";
+  struct Case {
+    Reply reply;
+    std::vector<std::string> causes;
+  } cases[] = {
+      {{.bytes = head, .close = true}, {"transfer closed with 6 bytes remaining to read"}},
+      {{.bytes = head, .reset = true},
+       {"Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({c.reply});
+    Client client = MakeClient();
+    Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
+    ASSERT_TRUE(sent.ok());
+    Result<std::string> read = std::move(sent).value().ReadBody();
+    ASSERT_FALSE(read.ok());
+    std::vector<std::string> chain{"error decoding response body", "error reading a body from connection"};
+    chain.insert(chain.end(), c.causes.begin(), c.causes.end());
+    EXPECT_EQ(Chain(read.error()), chain);
+  }
 }
 
 TEST(ClientTest, ProxiesComeFromTheEnvironmentPerUrl) {

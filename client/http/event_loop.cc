@@ -13,10 +13,15 @@ constexpr std::string_view kInFlightFailure = "event loop thread panicked";
 }  // namespace
 
 EventLoop::EventLoop() : multi_(MultiHandle::Create()) {
+  // Only lack of memory stops libcurl from making a multi handle; this is
+  // part of making the client.
   if (!multi_) RaiseInternalFailure("failed to create the HTTP client: EventLoop(OutOfMemory)");
 }
 
 void EventLoop::Add(Transfer& transfer) {
+  // libcurl refuses only a handle that is bad or already added, a call from
+  // inside one of its callbacks, or lack of memory: each transfer is added
+  // once, from outside libcurl, so only its own machinery can fail here.
   if (curl_multi_add_handle(multi_.get(), transfer.easy()) != CURLM_OK) RaiseInternalFailure(kInFlightFailure);
 }
 
@@ -25,6 +30,9 @@ void EventLoop::Remove(Transfer& transfer) noexcept { curl_multi_remove_handle(m
 bool EventLoop::RunUntil(Clock::time_point deadline, const std::function<bool()>& finished) {
   for (;;) {
     int running = 0;
+    // What a server, proxy or the network does ends a transfer with its own
+    // result (CollectFinished); the multi handle itself fails only for a bad
+    // handle, a call from a callback or lack of memory.
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) RaiseInternalFailure(kInFlightFailure);
     CollectFinished();
     if (finished()) return true;
@@ -35,6 +43,8 @@ bool EventLoop::RunUntil(Clock::time_point deadline, const std::function<bool()>
     // deadline and spin.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     int wait_ms = left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
+    // libcurl takes an interrupted poll for a wake-up; poll itself fails
+    // only on bad arguments or lack of kernel memory.
     if (curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK)
       RaiseInternalFailure(kInFlightFailure);
   }

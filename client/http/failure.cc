@@ -37,6 +37,23 @@ std::string WithoutElapsedTimes(std::string_view text) {
   return out;
 }
 
+// The highest number the system gives an error text of its own.
+constexpr int kLastErrorNumber = 255;
+
+// True when `text` ends with ": " and the system's text for `number`.
+bool EndsWithSystemText(std::string_view text, int number) {
+  const std::string system = SystemErrorText(number);
+  return text.size() > system.size() + 2 && text.ends_with(system) &&
+         text.substr(text.size() - system.size() - 2, 2) == ": ";
+}
+
+// libcurl's text, or its generic text for `code`, then the failed system
+// call that caused the failure, if any.
+void AddCurlCauses(Error& error, const TransferOutcome& outcome) {
+  error.CausedBy(CurlFailureText(outcome.code, outcome.error_text));
+  if (int number = SystemErrorNumber(outcome)) error.CausedBy(OsErrorText(number));
+}
+
 std::string ForUrl(std::string_view kind, std::string_view url) {
   std::string text(kind);
   text.append(" for url (").append(url).append(")");
@@ -52,6 +69,18 @@ std::string CurlFailureText(CURLcode code, std::string_view error_buffer) {
   return WithoutElapsedTimes(error_buffer);
 }
 
+int SystemErrorNumber(const TransferOutcome& outcome) {
+  if (outcome.code == CURLE_OK) return 0;
+  if (outcome.code == CURLE_COULDNT_CONNECT) return static_cast<int>(outcome.os_error);
+  const std::string text = CurlFailureText(outcome.code, outcome.error_text);
+  if (outcome.os_error > 0 && outcome.os_error <= kLastErrorNumber &&
+      EndsWithSystemText(text, static_cast<int>(outcome.os_error)))
+    return static_cast<int>(outcome.os_error);
+  for (int number = 1; number <= kLastErrorNumber; ++number)
+    if (EndsWithSystemText(text, number)) return number;
+  return 0;
+}
+
 Error SendFailure(std::string_view url, const TransferOutcome& outcome) {
   Error error(ForUrl("error sending request", url));
   error.CausedBy(outcome.request_started ? "client error (SendRequest)" : "client error (Connect)");
@@ -59,9 +88,7 @@ Error SendFailure(std::string_view url, const TransferOutcome& outcome) {
     error.CausedBy("connection closed before message completed");
     return error;
   }
-  error.CausedBy(CurlFailureText(outcome.code, outcome.error_text));
-  if (outcome.code == CURLE_COULDNT_CONNECT && outcome.os_error != 0)
-    error.CausedBy(OsErrorText(static_cast<int>(outcome.os_error)));
+  AddCurlCauses(error, outcome);
   return error;
 }
 
@@ -80,8 +107,11 @@ Error BuilderError(std::string_view url, std::string reason) {
 Error BodyFailure(const TransferOutcome& outcome) {
   Error error("error decoding response body");
   error.CausedBy("error reading a body from connection");
-  error.CausedBy(outcome.code == CURLE_OK ? std::string("connection closed before message completed")
-                                          : CurlFailureText(outcome.code, outcome.error_text));
+  if (outcome.code == CURLE_OK) {
+    error.CausedBy("connection closed before message completed");
+    return error;
+  }
+  AddCurlCauses(error, outcome);
   return error;
 }
 

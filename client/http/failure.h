@@ -23,10 +23,20 @@ struct TransferOutcome {
   // request was about to be sent: splits connect failures from failures
   // of the exchange itself.
   bool request_started = false;
-  // The errno of a failed connect (CURLINFO_OS_ERRNO), or 0.  Only read for
-  // CURLE_COULDNT_CONNECT, the one case where libcurl sets it reliably.
+  // The errno of libcurl's last failed system call (CURLINFO_OS_ERRNO), or
+  // 0.  It names the cause of a failed connect; for other failures a later
+  // call, made while the connection was closed, may have replaced it (see
+  // SystemErrorNumber).
   long os_error = 0;
 };
+
+// The number of the failed system call that caused `outcome`, or 0 when
+// none did.  For a failed connect it is libcurl's errno.  For any other
+// failure libcurl's text must end with ": " and the system's text, as its
+// texts for failed reads and writes do ("Recv failure: Connection reset by
+// peer"); the number is the errno when its text is that one, or else the
+// number whose system text it is.
+int SystemErrorNumber(const TransferOutcome& outcome);
 
 // libcurl's text for `code`: the error buffer when it holds anything, or
 // else the library's generic text, with elapsed-time figures taken out
@@ -34,8 +44,8 @@ struct TransferOutcome {
 std::string CurlFailureText(CURLcode code, std::string_view error_buffer);
 
 // "error sending request for url (URL)", "client error (Connect)" or
-// "client error (SendRequest)", then libcurl's text and, for a failed
-// connect, the system's text with its number.
+// "client error (SendRequest)", then libcurl's text and, when a system call
+// failed (SystemErrorNumber), the system's text with its number.
 Error SendFailure(std::string_view url, const TransferOutcome& outcome);
 
 // "error sending request for url (URL)", "operation timed out".
@@ -49,7 +59,8 @@ Error TooManyRedirects(std::string_view url);
 Error BuilderError(std::string_view url, std::string reason);
 
 // "error decoding response body", "error reading a body from connection",
-// then libcurl's text.
+// then libcurl's text and, when a system call failed, the system's text
+// with its number.
 Error BodyFailure(const TransferOutcome& outcome);
 
 // "error decoding response body", "operation timed out".

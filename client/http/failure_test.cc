@@ -45,10 +45,10 @@ TEST(FailureTest, SendFailuresTellConnectFromSendRequest) {
         111},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
         "Failed to connect to 127.0.0.1 port 9: Couldn't connect to server", "Connection refused (os error 111)"}},
-      // The system's number is only trusted for a failed connect.
-      {{CURLE_SSL_CONNECT_ERROR, "TLS connect error", false, 104},
+      // A reset during the handshake fails in a system call.
+      {{CURLE_SSL_CONNECT_ERROR, "Recv failure: Connection reset by peer", false, 104},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
-        "TLS connect error"}},
+        "Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
       {{CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: tepsil.example", false, 0},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
         "Could not resolve host: tepsil.example"}},
@@ -57,9 +57,9 @@ TEST(FailureTest, SendFailuresTellConnectFromSendRequest) {
       {{CURLE_RECV_ERROR, "CONNECT tunnel failed, response 403", false, 0},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
         "CONNECT tunnel failed, response 403"}},
-      {{CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 0},
+      {{CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 104},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (SendRequest)",
-        "Recv failure: Connection reset by peer"}},
+        "Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
       {{CURLE_GOT_NOTHING, "", true, 0},
        {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (SendRequest)",
         "Server returned nothing (no headers, no data)"}},
@@ -69,6 +69,30 @@ TEST(FailureTest, SendFailuresTellConnectFromSendRequest) {
         "connection closed before message completed"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Chain(SendFailure(kUrl, c.outcome)), c.chain) << c.outcome.error_text;
+}
+
+TEST(FailureTest, TheFailedSystemCallIsTheOneLibcurlNames) {
+  struct Case {
+    TransferOutcome outcome;
+    int number;
+  } cases[] = {
+      {{CURLE_COULDNT_CONNECT, "Failed to connect to 127.0.0.1 port 9: Couldn't connect to server", false, 111}, 111},
+      {{CURLE_SEND_ERROR, "Send failure: Broken pipe", true, 32}, 32},
+      // Closing the connection after the failure met a broken pipe.
+      {{CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 32}, 104},
+      {{CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 0}, 104},
+      {{CURLE_RECV_ERROR, "Recv failure: Connection timed out \n", true, 110}, 110},
+      // Failures that no system call caused, whatever errno is left over.
+      {{CURLE_SSL_CONNECT_ERROR, "TLS connect error", false, 104}, 0},
+      {{CURLE_PARTIAL_FILE, "transfer closed with 3 bytes remaining to read", true, 104}, 0},
+      {{CURLE_HTTP2, "", true, 104}, 0},
+      {{CURLE_OK, "", true, 104}, 0},
+      // Only libcurl's own form names a system call: ": " and its text last.
+      {{CURLE_SSL_CONNECT_ERROR, "OpenSSL SSL_connect: Connection reset by peer in connection to x:443", false, 104},
+       0},
+      {{CURLE_RECV_ERROR, "Connection reset by peer", true, 104}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemErrorNumber(c.outcome), c.number) << c.outcome.error_text;
 }
 
 TEST(FailureTest, FixedChains) {
@@ -85,6 +109,10 @@ TEST(FailureTest, FixedChains) {
   EXPECT_EQ(Chain(BodyFailure({CURLE_PARTIAL_FILE, "transfer closed with 3 bytes remaining to read", true, 0})),
             (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
                                       "transfer closed with 3 bytes remaining to read"}));
+  EXPECT_EQ(Chain(BodyFailure({CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 32})),
+            (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
+                                      "Recv failure: Connection reset by peer",
+                                      "Connection reset by peer (os error 104)"}));
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // Sets one option; libcurl refuses only on bad arguments or lack of memory,
-// neither of which the request can recover from.
+// neither of which the request can recover from.  Only the URL (a redirect's
+// target) and the proxy (the environment) come from outside, and libcurl
+// copies them without a look, refusing only texts of 8,000,000 bytes or
+// more: a Location is cut at libcurl's 100 KiB limit for a header line, and
+// one environment string at the kernel's 128 KiB.
 template <typename T>
 void Set(CURL* easy, CURLoption option, T value) {
   if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
@@ -51,6 +55,7 @@ void Set(CURL* easy, CURLoption option, T value) {
 std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   std::unique_ptr<Transfer> transfer(new Transfer());
   transfer->easy_ = EasyHandle::Create();
+  // Only lack of memory stops libcurl from making an easy handle.
   if (!transfer->easy_) RaiseInternalFailure(kInFlightFailure);
   transfer->attempts_allowed_ = request.attempts_allowed;
   transfer->http1_connections_ = request.http1_connections;
@@ -95,8 +100,12 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   }
 
   // The head: exactly our headers, see HeaderLines.
+  // The URL is the program's own endpoint, in libcurl's normal form, or a
+  // redirect's target, which ResolveLocation gives only in a form
+  // AuthorityOf accepts (its fuzz target checks that).
   std::optional<std::string> authority = AuthorityOf(request.url);
   if (!authority) RaiseInternalFailure(kInFlightFailure);
+  // Appending to the list fails only for lack of memory.
   for (const std::string& line : HeaderLines(request.headers, body_size, *authority))
     if (!self->header_list_.Append(line)) RaiseInternalFailure(kInFlightFailure);
   Set(easy, CURLOPT_HTTPHEADER, self->header_list_.get());
@@ -109,6 +118,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   // TLS: see tls_policy.h; verified against our roots only.
+  // Fixed settings: refused only for lack of memory.
   if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
   Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -155,9 +165,11 @@ TransferOutcome Transfer::Outcome() const {
   return outcome;
 }
 
-bool Transfer::BeginBody() {
+CURLcode Transfer::BeginBody() {
   in_body_phase_ = true;
-  return curl_easy_pause(easy_.get(), CURLPAUSE_CONT) == CURLE_OK;
+  // libcurl refuses to resume a transfer it has ended; its outcome stands.
+  if (done_) return CURLE_OK;
+  return curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* opaque) {
@@ -170,7 +182,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* opaque) {
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) {
+    // A server that switches protocols has said its last word in HTTP.
+    if (status >= 200 || status == 101) {
       self->head_complete_ = true;
       self->status_ = static_cast<int>(status);
     }

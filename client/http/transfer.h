@@ -37,7 +37,8 @@ struct HopRequest {
 };
 
 // The transfer runs in two phases.  In the head phase it stops at the head
-// of the final response (1xx heads are not final); body bytes that arrive
+// of the final response (a 1xx head is not final, except 101, after which
+// no other head can follow); body bytes that arrive
 // early are held back by pausing.  In the body phase (after BeginBody) it
 // runs to its end, collecting the body.  An EventLoop drives it.
 class Transfer {
@@ -88,9 +89,11 @@ class Transfer {
   // What went wrong, for the failure texts.
   TransferOutcome Outcome() const;
 
-  // Enters the body phase and lets held-back bytes through.  False when
-  // libcurl refuses to resume the transfer.
-  bool BeginBody();
+  // Enters the body phase and lets held-back bytes through.  A transfer
+  // that libcurl already ended (the whole body came with the head) has
+  // nothing to resume and takes the same road.  Returns libcurl's failure
+  // to resume, which only its own machinery can cause.
+  CURLcode BeginBody();
   // The body collected so far.
   std::string TakeBody() { return std::move(body_); }
 

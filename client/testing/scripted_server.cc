@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <strings.h>
@@ -78,6 +79,15 @@ std::string ScriptedServer::Answer(int status, const std::string& body, const st
          extra + "\r\n" + body;
 }
 
+ScriptedServer::Reply ScriptedServer::ReplyAt(std::size_t index) const {
+  return index < script_.size() ? script_[index] : Reply{.bytes = Answer(599, "script ran out")};
+}
+
+ScriptedServer::Reply ScriptedServer::NextReply() const {
+  std::lock_guard lock(mutex_);
+  return ReplyAt(requests_.size());
+}
+
 bool ScriptedServer::WaitFor(std::chrono::milliseconds span) {
   std::unique_lock lock(mutex_);
   return !stop_signal_.wait_for(lock, span, [this] { return stopping_.load(); });
@@ -107,10 +117,15 @@ void ScriptedServer::Serve(int fd) {
   std::string received;
   char chunk[65536];
   for (;;) {
-    // One request: the head, then as many body bytes as it announces.
-    std::size_t head_end;
-    while ((head_end = received.find("\r\n\r\n")) == std::string::npos ||
-           received.size() < head_end + 4 + ContentLength(received.substr(0, head_end + 2))) {
+    // One request: the head, then as many body bytes as it announces
+    // (or as have come with the head, for a reply that does not wait).
+    std::size_t request_size = 0;
+    for (;;) {
+      if (std::size_t head_end = received.find("\r\n\r\n"); head_end != std::string::npos) {
+        request_size = head_end + 4 + ContentLength(received.substr(0, head_end + 2));
+        if (NextReply().answer_on_head) request_size = std::min(request_size, received.size());
+        if (received.size() >= request_size) break;
+      }
       if (stopping_) return;
       pollfd ready{fd, POLLIN, 0};
       if (poll(&ready, 1, 20) <= 0) continue;
@@ -118,13 +133,11 @@ void ScriptedServer::Serve(int fd) {
       if (n <= 0) return;
       received.append(chunk, static_cast<std::size_t>(n));
     }
-    std::size_t request_size = head_end + 4 + ContentLength(received.substr(0, head_end + 2));
     Reply reply;
     {
       std::lock_guard lock(mutex_);
-      std::size_t index = requests_.size();
+      reply = ReplyAt(requests_.size());
       requests_.push_back(received.substr(0, request_size));
-      reply = index < script_.size() ? script_[index] : Reply{.bytes = Answer(599, "script ran out")};
     }
     received.erase(0, request_size);
 
@@ -137,6 +150,12 @@ void ScriptedServer::Serve(int fd) {
     if (!reply.later.empty()) {
       if (!WaitFor(reply.later_delay)) return;
       WriteAll(fd, reply.later);
+    }
+    if (reply.reset) {
+      // Closed by the caller: with a zero linger time that sends a reset.
+      linger now{.l_onoff = 1, .l_linger = 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      return;
     }
     if (reply.close) return;
   }

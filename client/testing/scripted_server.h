@@ -23,6 +23,8 @@ class ScriptedServer {
     std::chrono::milliseconds later_delay{0};
     bool never_answer = false;               // hold the connection open, silent
     bool close = false;                      // close the connection after writing
+    bool reset = false;                      // end it with a TCP reset after writing
+    bool answer_on_head = false;             // answer once the head is in, body unread
   };
 
   explicit ScriptedServer(std::vector<Reply> script);
@@ -48,6 +50,10 @@ class ScriptedServer {
   void Accept();
   void Serve(int fd);
   bool WaitFor(std::chrono::milliseconds span);  // false when stopping
+  // The reply for the request with this index (counting from 0).
+  Reply ReplyAt(std::size_t index) const;
+  // The reply for the next request to arrive.
+  Reply NextReply() const;
 
   std::vector<Reply> script_;
   int listener_ = -1;

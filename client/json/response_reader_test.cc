@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/json/document_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 namespace {
@@ -267,7 +266,7 @@ TEST(ResponseReaderTest, RulesTogether) {
 }
 
 TEST(ResponseReaderTest, ArrayLeavesTheReadPositionBehindTheBracket) {
-  ResponseReaderState reader(R"(["abc"])");
+  JsonScanner reader(R"(["abc"])");
   JsonReadResult<TepsilResponse> read = ReadResponseDocument(reader);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().code, "abc");

@@ -1,39 +1,29 @@
 #include "client/json/value_skipper.h"
 
 #include <string_view>
+#include <utility>
 
 #include "client/json/string_scan.h"
 
 namespace tepsil {
 namespace {
 
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
 bool IsHexDigit(char byte) {
-  return IsDigit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+  return IsJsonDigit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
 }
 
-// Consumes the digits at the read position.
-void SkipDigits(ResponseReaderState& reader) {
-  while (!reader.AtEnd() && IsDigit(reader.Peek())) reader.Consume();
-}
-
-// Matches the letters of `literal` after its first, which is consumed.
-JsonReadResult<void> SkipLiteral(ResponseReaderState& reader, std::string_view literal) {
-  reader.Consume();
-  for (char letter : literal.substr(1)) {
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInValue);
-    const char byte = reader.Peek();
-    reader.Consume();
-    if (byte != letter) return reader.ErrorAtCurrent(JsonReadErrorKind::kExpectedIdent);
-  }
+// A number is read over and dropped; one cut short by the end of the body
+// is an invalid number here.
+JsonReadResult<void> SkipNumber(JsonScanner& reader) {
+  JsonReadResult<NumberText> number = reader.ReadNumber(JsonReadErrorKind::kInvalidNumber);
+  if (!number.ok()) return std::move(number).error();
   return {};
 }
 
 // Reads over a value that holds no other: a string, number or literal, or
 // fails with "expected value" on a byte that starts none.  The read
 // position is on the value's first byte; brackets are handled by the caller.
-JsonReadResult<void> SkipScalar(ResponseReaderState& reader) {
+JsonReadResult<void> SkipScalar(JsonScanner& reader) {
   switch (reader.Peek()) {
     case '"':
       reader.Consume();
@@ -45,34 +35,30 @@ JsonReadResult<void> SkipScalar(ResponseReaderState& reader) {
     case '5': case '6': case '7': case '8': case '9':
       return SkipNumber(reader);
     case 't':
-      return SkipLiteral(reader, "true");
+      return reader.ReadLiteral("true");
     case 'f':
-      return SkipLiteral(reader, "false");
+      return reader.ReadLiteral("false");
     case 'n':
-      return SkipLiteral(reader, "null");
+      return reader.ReadLiteral("null");
     default:
       return reader.ErrorAtNext(JsonReadErrorKind::kExpectedValue);
   }
 }
 
 // Reads an object member's key and its ":", up to the value.
-JsonReadResult<void> SkipMemberHead(ResponseReaderState& reader) {
+JsonReadResult<void> SkipMemberHead(JsonScanner& reader) {
   reader.SkipWhiteSpace();
   if (reader.AtEnd()) return reader.ErrorAtNext(JsonReadErrorKind::kEofInObject);
   if (reader.Peek() != '"') return reader.ErrorAtNext(JsonReadErrorKind::kKeyNotString);
   reader.Consume();
   JsonReadResult<void> key = SkipString(reader);
   if (!key.ok()) return key;
-  reader.SkipWhiteSpace();
-  if (reader.AtEnd()) return reader.ErrorAtNext(JsonReadErrorKind::kEofInObject);
-  if (reader.Peek() != ':') return reader.ErrorAtNext(JsonReadErrorKind::kExpectedColon);
-  reader.Consume();
-  return {};
+  return reader.ReadColon();
 }
 
 }  // namespace
 
-JsonReadResult<void> SkipValue(ResponseReaderState& reader) {
+JsonReadResult<void> SkipValue(JsonScanner& reader) {
   ScratchStack& enclosing = reader.scratch();  // the open brackets around `innermost`
   enclosing.Clear();
   char innermost = 0;  // '[' or '{' of the innermost open array or object; 0 for none
@@ -127,7 +113,7 @@ JsonReadResult<void> SkipValue(ResponseReaderState& reader) {
   }
 }
 
-JsonReadResult<void> SkipString(ResponseReaderState& reader) {
+JsonReadResult<void> SkipString(JsonScanner& reader) {
   for (;;) {
     // The scan passes plain bytes and whole short escapes; the rest of the
     // loop handles whatever it stops on.
@@ -162,36 +148,6 @@ JsonReadResult<void> SkipString(ResponseReaderState& reader) {
         return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidEscape);
     }
   }
-}
-
-JsonReadResult<void> SkipNumber(ResponseReaderState& reader) {
-  if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-  const char first = reader.Peek();
-  reader.Consume();
-  if (first == '0') {
-    if (!reader.AtEnd() && IsDigit(reader.Peek())) return reader.ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-  } else if (IsDigit(first)) {
-    SkipDigits(reader);
-  } else {
-    return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-  }
-
-  if (!reader.AtEnd() && reader.Peek() == '.') {
-    reader.Consume();
-    if (reader.AtEnd() || !IsDigit(reader.Peek())) return reader.ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-    SkipDigits(reader);
-  }
-
-  if (!reader.AtEnd() && (reader.Peek() == 'e' || reader.Peek() == 'E')) {
-    reader.Consume();
-    if (!reader.AtEnd() && (reader.Peek() == '+' || reader.Peek() == '-')) reader.Consume();
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-    const char exponent_digit = reader.Peek();
-    reader.Consume();
-    if (!IsDigit(exponent_digit)) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-    SkipDigits(reader);
-  }
-  return {};
 }
 
 }  // namespace tepsil

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 namespace {
 
 // "ok at <read position>" on success, else the failure's whole text.
 std::string SkipOutcome(const std::string& body) {
-  ResponseReaderState reader(body);
+  JsonScanner reader(body);
   reader.Consume();  // the opening quotation mark
   JsonReadResult<void> skipped = SkipString(reader);
   if (!skipped.ok()) return skipped.error().DisplayText();

@@ -11,9 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/json/document_reader.h"
 #include "client/json/response_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 #include "client/runtime/utf8.h"
 
 namespace {
@@ -27,7 +26,7 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  tepsil::ResponseReaderState reader(body);
+  tepsil::JsonScanner reader(body);
   tepsil::JsonReadResult<tepsil::TepsilResponse> read = tepsil::ReadResponseDocument(reader);
   if (reader.position() > body.size()) Broken("read position past the body");
 

@@ -1,8 +1,9 @@
-// The state of one reading of a response body, and the operations that
-// every step of the reader (record reader, value skipper, the description
-// of an unexpected value in unexpected_value.h) builds on.
-#ifndef TEPSIL_CLIENT_JSON_RESPONSE_READER_STATE_H_
-#define TEPSIL_CLIENT_JSON_RESPONSE_READER_STATE_H_
+// The low-level scanner of a response body: the read position, white
+// space, strings, literals and numbers.  The record reading
+// (response_reader.cc), the value skipper and the description of an
+// unexpected value (unexpected_value.h) are built on it.
+#ifndef TEPSIL_CLIENT_JSON_JSON_SCANNER_H_
+#define TEPSIL_CLIENT_JSON_JSON_SCANNER_H_
 
 #include <cstddef>
 #include <string_view>
@@ -17,17 +18,30 @@ constexpr bool IsJsonWhiteSpace(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
+// True for the ASCII digits 0 to 9.
+constexpr bool IsJsonDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// A number as written, split at its parts; each view points into the body.
+// `fraction` is empty when there is no ".", `exponent` (its digits, without
+// the sign) when there is no "e" or "E".
+struct NumberText {
+  std::string_view integer;
+  std::string_view fraction;
+  std::string_view exponent;
+  bool exponent_negative = false;
+};
+
 // The body (borrowed, read-only), the read position (an index from 0 to the
 // body length that only moves forward) and the scratch stack.  One state
 // serves one document reading and is then discarded.
 //
 // Positions are not tracked while reading: an error's line and column are
 // computed from the read position when the error is made.
-class ResponseReaderState {
+class JsonScanner {
  public:
-  explicit ResponseReaderState(std::string_view body) noexcept : body_(body) {}
-  ResponseReaderState(const ResponseReaderState&) = delete;
-  ResponseReaderState& operator=(const ResponseReaderState&) = delete;
+  explicit JsonScanner(std::string_view body) noexcept : body_(body) {}
+  JsonScanner(const JsonScanner&) = delete;
+  JsonScanner& operator=(const JsonScanner&) = delete;
 
   std::string_view body() const { return body_; }
   // The index of the next byte to read.
@@ -68,8 +82,8 @@ class ResponseReaderState {
   JsonReadError ErrorAtNext(JsonReadErrorKind kind) const { return JsonReadError(kind, NextPosition()); }
 
   // Gives `error` the current position when it has none yet (a data error).
-  void FixUpPosition(JsonReadError& error) const {
-    if (!error.has_position()) error.FixUpPosition(CurrentPosition());
+  void GiveCurrentPosition(JsonReadError& error) const {
+    if (!error.has_position()) error.GivePosition(CurrentPosition());
   }
 
   // Reads a JSON string whose opening quotation mark has just been
@@ -80,12 +94,31 @@ class ResponseReaderState {
   // UTF-8.  A failure carries its position.
   JsonReadResult<std::string_view> ReadString();
 
+  // Matches the letters of `literal` after its first, which is at the read
+  // position and consumed unseen.  The byte after the literal is not looked
+  // at.  The end of the body fails with "EOF while parsing a value", a wrong
+  // letter with "expected ident" just past it.
+  JsonReadResult<void> ReadLiteral(std::string_view literal);
+
+  // Skips white space and consumes the ":" between a key and its value.
+  JsonReadResult<void> ReadColon();
+
+  // Reads over a number by the exact JSON grammar, entered on its first
+  // digit or on the byte after a consumed "-"; ends on the first byte that
+  // does not continue it, which is left unconsumed.  Nothing is converted,
+  // so there is no range limit.  A number cut short by the end of the body
+  // fails with `at_end` (the two callers report that differently); every
+  // other fault is "invalid number".
+  JsonReadResult<NumberText> ReadNumber(JsonReadErrorKind at_end);
+
  private:
   // Reads the four hexadecimal digits after "\u" (and the second escape of
   // a surrogate pair) and appends the code point in UTF-8 to the scratch.
   JsonReadResult<void> ReadUnicodeEscape();
   // One code unit of four hexadecimal digits.
   JsonReadResult<unsigned> ReadCodeUnit();
+  // The digits from the read position on, consumed.
+  std::string_view ReadDigits();
 
   std::string_view body_;
   std::size_t position_ = 0;
@@ -94,4 +127,4 @@ class ResponseReaderState {
 
 }  // namespace tepsil
 
-#endif  // TEPSIL_CLIENT_JSON_RESPONSE_READER_STATE_H_
+#endif  // TEPSIL_CLIENT_JSON_JSON_SCANNER_H_

@@ -1,4 +1,4 @@
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@
 namespace tepsil {
 namespace {
 
-TEST(ResponseReaderStateTest, WhiteSpaceIsExactlyFourBytes) {
-  ResponseReaderState reader(" \t\r\n\f");
+TEST(JsonScannerTest, WhiteSpaceIsExactlyFourBytes) {
+  JsonScanner reader(" \t\r\n\f");
   reader.SkipWhiteSpace();
   EXPECT_EQ(reader.position(), 4u);
-  ResponseReaderState vertical_tab("\v ");
+  JsonScanner vertical_tab("\v ");
   vertical_tab.SkipWhiteSpace();
   EXPECT_EQ(vertical_tab.position(), 0u);
 }
 
-TEST(ResponseReaderStateTest, NextPositionStopsAtTheEnd) {
-  ResponseReaderState reader("ab\n");
+TEST(JsonScannerTest, NextPositionStopsAtTheEnd) {
+  JsonScanner reader("ab\n");
   EXPECT_EQ(reader.CurrentPosition(), (BodyPosition{1, 0}));
   EXPECT_EQ(reader.NextPosition(), (BodyPosition{1, 1}));
   reader.Advance(2);
@@ -30,9 +30,9 @@ TEST(ResponseReaderStateTest, NextPositionStopsAtTheEnd) {
 }
 
 // A string without escapes is the stretch of the body itself, not a copy.
-TEST(ResponseReaderStateTest, PlainStringIsReadInPlace) {
+TEST(JsonScannerTest, PlainStringIsReadInPlace) {
   const std::string body = R"("plain text, long enough for several steps" tail)";
-  ResponseReaderState reader(body);
+  JsonScanner reader(body);
   reader.Consume();
   JsonReadResult<std::string_view> content = reader.ReadString();
   ASSERT_TRUE(content.ok());
@@ -44,9 +44,9 @@ TEST(ResponseReaderStateTest, PlainStringIsReadInPlace) {
 
 // Escapes are decoded into the scratch stack, which is emptied by each
 // reading and keeps its storage.
-TEST(ResponseReaderStateTest, EscapedStringsShareTheScratchStack) {
+TEST(JsonScannerTest, EscapedStringsShareTheScratchStack) {
   const std::string body = R"("a\tb\u00e9c" "\"" "x")";
-  ResponseReaderState reader(body);
+  JsonScanner reader(body);
   reader.Consume();
   JsonReadResult<std::string_view> first = reader.ReadString();
   ASSERT_TRUE(first.ok());
@@ -120,7 +120,7 @@ TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
       {"0123", 1},  // "0" then a digit fails; see the tables for the message
   };
   for (const Case& c : cases) {
-    ResponseReaderState reader(c.body);
+    JsonScanner reader(c.body);
     JsonReadResult<void> skipped = SkipValue(reader);
     if (c.body == "0123") {
       ASSERT_FALSE(skipped.ok());
@@ -135,7 +135,7 @@ TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
 // Brackets left on the scratch stack by earlier use must not be taken for
 // open ones: the skip ends at the "]" that closes its own "[".
 TEST(SkipValueTest, StartsWithAnEmptiedStack) {
-  ResponseReaderState reader("[]]]");
+  JsonScanner reader("[]]]");
   reader.scratch().Append("[[");
   JsonReadResult<void> skipped = SkipValue(reader);
   EXPECT_TRUE(skipped.ok());
@@ -144,12 +144,12 @@ TEST(SkipValueTest, StartsWithAnEmptiedStack) {
 
 // The stack holds one byte per enclosing level, not more.
 TEST(SkipValueTest, StackHoldsTheEnclosingBracketsOnly) {
-  ResponseReaderState reader(R"([1,2,{"a":[true,null]}])");
+  JsonScanner reader(R"([1,2,{"a":[true,null]}])");
   JsonReadResult<void> skipped = SkipValue(reader);
   EXPECT_TRUE(skipped.ok());
   EXPECT_TRUE(reader.scratch().empty());
 
-  ResponseReaderState unclosed(R"([{"a":[{"b":)");
+  JsonScanner unclosed(R"([{"a":[{"b":)");
   JsonReadResult<void> failed = SkipValue(unclosed);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().DisplayText(), "EOF while parsing a value at line 1 column 12");

@@ -145,44 +145,4 @@ JsonReadResult<void> JsonScanner::ReadColon() {
   return {};
 }
 
-std::string_view JsonScanner::ReadDigits() {
-  const std::size_t start = position_;
-  while (position_ < body_.size() && IsJsonDigit(body_[position_])) ++position_;
-  return body_.substr(start, position_ - start);
-}
-
-JsonReadResult<NumberText> JsonScanner::ReadNumber(JsonReadErrorKind at_end) {
-  if (AtEnd()) return ErrorAtCurrent(at_end);
-  NumberText number;
-  const std::size_t start = position_;
-  const char first = body_[position_++];
-  if (first == '0') {
-    if (!AtEnd() && IsJsonDigit(Peek())) return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-  } else if (IsJsonDigit(first)) {
-    ReadDigits();
-  } else {
-    return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-  }
-  number.integer = body_.substr(start, position_ - start);
-
-  if (!AtEnd() && Peek() == '.') {
-    ++position_;
-    if (AtEnd()) return ErrorAtNext(at_end);
-    if (!IsJsonDigit(Peek())) return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-    number.fraction = ReadDigits();
-  }
-
-  if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
-    ++position_;
-    if (!AtEnd() && (Peek() == '+' || Peek() == '-')) number.exponent_negative = body_[position_++] == '-';
-    if (AtEnd()) return ErrorAtCurrent(at_end);
-    if (!IsJsonDigit(Peek())) {
-      ++position_;  // the error is placed just past the faulty byte
-      return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-    }
-    number.exponent = ReadDigits();
-  }
-  return number;
-}
-
 }  // namespace tepsil

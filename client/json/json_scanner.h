@@ -108,8 +108,11 @@ class JsonScanner {
   // does not continue it, which is left unconsumed.  Nothing is converted,
   // so there is no range limit.  A number cut short by the end of the body
   // fails with `at_end` (the two callers report that differently); every
-  // other fault is "invalid number".
-  JsonReadResult<NumberText> ReadNumber(JsonReadErrorKind at_end);
+  // other fault is "invalid number".  On success `number` holds its parts.
+  // Defined below and always inlined: the value skipper's loop, where long
+  // arrays of numbers are passed over, drops the unused parts; called out
+  // of line it costs about an eighth more instructions per skipped number.
+  JsonReadResult<void> ReadNumber(JsonReadErrorKind at_end, NumberText& number);
 
  private:
   // Reads the four hexadecimal digits after "\u" (and the second escape of
@@ -117,13 +120,63 @@ class JsonScanner {
   JsonReadResult<void> ReadUnicodeEscape();
   // One code unit of four hexadecimal digits.
   JsonReadResult<unsigned> ReadCodeUnit();
-  // The digits from the read position on, consumed.
-  std::string_view ReadDigits();
 
   std::string_view body_;
   std::size_t position_ = 0;
   ScratchStack scratch_;
 };
+
+[[gnu::always_inline]] inline JsonReadResult<void> JsonScanner::ReadNumber(JsonReadErrorKind at_end, NumberText& number) {
+  // The read position is worked on in a local, which the compiler keeps in
+  // a register, and stored back on every way out.
+  const char* const data = body_.data();
+  const std::size_t size = body_.size();
+  const auto end_of_digits = [data, size](std::size_t from) {
+    while (from < size && IsJsonDigit(data[from])) ++from;
+    return from;
+  };
+  std::size_t at = position_;
+  if (at == size) return ErrorAtCurrent(at_end);
+  const std::size_t start = at;
+  const char first = data[at++];
+  if (first == '0') {
+    if (at < size && IsJsonDigit(data[at])) {
+      position_ = at;
+      return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
+    }
+  } else if (IsJsonDigit(first)) {
+    at = end_of_digits(at);
+  } else {
+    position_ = at;
+    return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
+  }
+  number.integer = std::string_view(data + start, at - start);
+
+  if (at < size && data[at] == '.') {
+    position_ = ++at;
+    if (at == size) return ErrorAtNext(at_end);
+    if (!IsJsonDigit(data[at])) return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
+    const std::size_t from = at;
+    at = end_of_digits(at);
+    number.fraction = std::string_view(data + from, at - from);
+  }
+
+  if (at < size && (data[at] == 'e' || data[at] == 'E')) {
+    ++at;
+    if (at < size && (data[at] == '+' || data[at] == '-')) number.exponent_negative = data[at++] == '-';
+    position_ = at;
+    if (at == size) return ErrorAtCurrent(at_end);
+    if (!IsJsonDigit(data[at])) {
+      position_ = at + 1;  // the error is placed just past the faulty byte
+      return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
+    }
+    const std::size_t from = at;
+    at = end_of_digits(at);
+    number.exponent = std::string_view(data + from, at - from);
+  }
+  position_ = at;
+  return {};
+}
 
 }  // namespace tepsil
 

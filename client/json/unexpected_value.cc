@@ -60,9 +60,9 @@ std::string FloatingPointDescription(double value) {
 // digit, or just past a consumed "-" when `negative`.  The number ends at
 // the first byte that cannot continue it, which is left unconsumed.
 JsonReadResult<std::string> ReadNumberDescription(JsonScanner& reader, bool negative) {
-  JsonReadResult<NumberText> read = reader.ReadNumber(JsonReadErrorKind::kEofInValue);
+  NumberText number;
+  JsonReadResult<void> read = reader.ReadNumber(JsonReadErrorKind::kEofInValue, number);
   if (!read.ok()) return std::move(read).error();
-  const NumberText& number = read.value();
 
   std::uint64_t significand = 0;
   std::int32_t exponent = 0;

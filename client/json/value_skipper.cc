@@ -1,7 +1,6 @@
 #include "client/json/value_skipper.h"
 
 #include <string_view>
-#include <utility>
 
 #include "client/json/string_scan.h"
 
@@ -15,9 +14,8 @@ bool IsHexDigit(char byte) {
 // A number is read over and dropped; one cut short by the end of the body
 // is an invalid number here.
 JsonReadResult<void> SkipNumber(JsonScanner& reader) {
-  JsonReadResult<NumberText> number = reader.ReadNumber(JsonReadErrorKind::kInvalidNumber);
-  if (!number.ok()) return std::move(number).error();
-  return {};
+  NumberText unused;
+  return reader.ReadNumber(JsonReadErrorKind::kInvalidNumber, unused);
 }
 
 // Reads over a value that holds no other: a string, number or literal, or

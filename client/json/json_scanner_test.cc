@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "client/json/value_skipper.h"
-
 namespace tepsil {
 namespace {
 
@@ -108,52 +106,46 @@ TEST(ScratchStackTest, KeepsItsBytesAcrossGrowthIntoAMapping) {
   EXPECT_TRUE(appended.view() == expected);
 }
 
-// The skipper stops just past the value and leaves the next byte alone.
-TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
+// A number split at its parts, or the error that ends it; a number cut
+// short by the end of the body fails with the kind the caller chose.
+TEST(JsonScannerTest, ReadNumberSplitsPartsAndReportsTheChosenEndError) {
   struct Case {
     std::string body;
-    std::size_t end;
+    JsonReadErrorKind at_end;
+    std::string outcome;  // "integer|fraction|exponent|sign at <end>" or the error
   };
+  const JsonReadErrorKind kEof = JsonReadErrorKind::kEofInValue;
+  const JsonReadErrorKind kInvalid = JsonReadErrorKind::kInvalidNumber;
   const Case cases[] = {
-      {"1x", 1},          {"-0.5e+7,", 7},     {"truex", 4},      {"null]", 4},
-      {R"("a\"b"c)", 6},  {"[1,[2]]]", 7},     {R"({"a":{}}})", 8}, {" \n 12 ", 5},
-      {"0123", 1},  // "0" then a digit fails; see the tables for the message
+      {"0,", kEof, "0|||+ at 1"},
+      {"123.450e-07]", kEof, "123|450|07|- at 11"},
+      {"9E+1", kEof, "9||1|+ at 4"},
+      {"1.5x", kEof, "1|5||+ at 3"},
+      {"", kEof, "EOF while parsing a value at line 1 column 0"},
+      {"", kInvalid, "invalid number at line 1 column 0"},
+      {"1.", kEof, "EOF while parsing a value at line 1 column 2"},
+      {"1.", kInvalid, "invalid number at line 1 column 2"},
+      {"1e-", kEof, "EOF while parsing a value at line 1 column 3"},
+      {"1e-", kInvalid, "invalid number at line 1 column 3"},
+      {"1.e5", kEof, "invalid number at line 1 column 3"},
+      {"1ex", kEof, "invalid number at line 1 column 3"},
+      {"01", kEof, "invalid number at line 1 column 2"},
+      {"x", kEof, "invalid number at line 1 column 1"},
   };
   for (const Case& c : cases) {
     JsonScanner reader(c.body);
-    JsonReadResult<void> skipped = SkipValue(reader);
-    if (c.body == "0123") {
-      ASSERT_FALSE(skipped.ok());
-      EXPECT_EQ(skipped.error().DisplayText(), "invalid number at line 1 column 2");
+    NumberText number;
+    JsonReadResult<void> read = reader.ReadNumber(c.at_end, number);
+    std::string outcome;
+    if (read.ok()) {
+      outcome = std::string(number.integer) + "|" + std::string(number.fraction) + "|" +
+                std::string(number.exponent) + "|" + (number.exponent_negative ? "-" : "+") + " at " +
+                std::to_string(reader.position());
     } else {
-      EXPECT_TRUE(skipped.ok()) << c.body;
+      outcome = read.error().DisplayText();
     }
-    EXPECT_EQ(reader.position(), c.end) << c.body;
+    EXPECT_EQ(outcome, c.outcome) << c.body;
   }
-}
-
-// Brackets left on the scratch stack by earlier use must not be taken for
-// open ones: the skip ends at the "]" that closes its own "[".
-TEST(SkipValueTest, StartsWithAnEmptiedStack) {
-  JsonScanner reader("[]]]");
-  reader.scratch().Append("[[");
-  JsonReadResult<void> skipped = SkipValue(reader);
-  EXPECT_TRUE(skipped.ok());
-  EXPECT_EQ(reader.position(), 2u);
-}
-
-// The stack holds one byte per enclosing level, not more.
-TEST(SkipValueTest, StackHoldsTheEnclosingBracketsOnly) {
-  JsonScanner reader(R"([1,2,{"a":[true,null]}])");
-  JsonReadResult<void> skipped = SkipValue(reader);
-  EXPECT_TRUE(skipped.ok());
-  EXPECT_TRUE(reader.scratch().empty());
-
-  JsonScanner unclosed(R"([{"a":[{"b":)");
-  JsonReadResult<void> failed = SkipValue(unclosed);
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().DisplayText(), "EOF while parsing a value at line 1 column 12");
-  EXPECT_EQ(unclosed.scratch().view(), "[{[");
 }
 
 }  // namespace

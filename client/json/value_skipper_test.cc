@@ -69,5 +69,53 @@ TEST(SkipStringTest, EndsAndFaultsAfterLongContentWithEscapes) {
   }
 }
 
+// The skipper stops just past the value and leaves the next byte alone.
+TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
+  struct Case {
+    std::string body;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1x", 1},          {"-0.5e+7,", 7},     {"truex", 4},      {"null]", 4},
+      {R"("a\"b"c)", 6},  {"[1,[2]]]", 7},     {R"({"a":{}}})", 8}, {" \n 12 ", 5},
+      {"0123", 1},  // "0" then a digit fails; see the tables for the message
+  };
+  for (const Case& c : cases) {
+    JsonScanner reader(c.body);
+    JsonReadResult<void> skipped = SkipValue(reader);
+    if (c.body == "0123") {
+      ASSERT_FALSE(skipped.ok());
+      EXPECT_EQ(skipped.error().DisplayText(), "invalid number at line 1 column 2");
+    } else {
+      EXPECT_TRUE(skipped.ok()) << c.body;
+    }
+    EXPECT_EQ(reader.position(), c.end) << c.body;
+  }
+}
+
+// Brackets left on the scratch stack by earlier use must not be taken for
+// open ones: the skip ends at the "]" that closes its own "[".
+TEST(SkipValueTest, StartsWithAnEmptiedStack) {
+  JsonScanner reader("[]]]");
+  reader.scratch().Append("[[");
+  JsonReadResult<void> skipped = SkipValue(reader);
+  EXPECT_TRUE(skipped.ok());
+  EXPECT_EQ(reader.position(), 2u);
+}
+
+// The stack holds one byte per enclosing level, not more.
+TEST(SkipValueTest, StackHoldsTheEnclosingBracketsOnly) {
+  JsonScanner reader(R"([1,2,{"a":[true,null]}])");
+  JsonReadResult<void> skipped = SkipValue(reader);
+  EXPECT_TRUE(skipped.ok());
+  EXPECT_TRUE(reader.scratch().empty());
+
+  JsonScanner unclosed(R"([{"a":[{"b":)");
+  JsonReadResult<void> failed = SkipValue(unclosed);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().DisplayText(), "EOF while parsing a value at line 1 column 12");
+  EXPECT_EQ(unclosed.scratch().view(), "[{[");
+}
+
 }  // namespace
 }  // namespace tepsil

@@ -32,7 +32,7 @@ struct NumberText {
 };
 
 // The body (borrowed, read-only), the read position (an index from 0 to the
-// body length that only moves forward) and the scratch stack.  One state
+// body length that only moves forward) and the scratch stack.  One scanner
 // serves one document reading and is then discarded.
 //
 // Positions are not tracked while reading: an error's line and column are

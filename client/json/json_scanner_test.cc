@@ -8,62 +8,62 @@ namespace tepsil {
 namespace {
 
 TEST(JsonScannerTest, WhiteSpaceIsExactlyFourBytes) {
-  JsonScanner reader(" \t\r\n\f");
-  reader.SkipWhiteSpace();
-  EXPECT_EQ(reader.position(), 4u);
+  JsonScanner scanner(" \t\r\n\f");
+  scanner.SkipWhiteSpace();
+  EXPECT_EQ(scanner.position(), 4u);
   JsonScanner vertical_tab("\v ");
   vertical_tab.SkipWhiteSpace();
   EXPECT_EQ(vertical_tab.position(), 0u);
 }
 
 TEST(JsonScannerTest, NextPositionStopsAtTheEnd) {
-  JsonScanner reader("ab\n");
-  EXPECT_EQ(reader.CurrentPosition(), (BodyPosition{1, 0}));
-  EXPECT_EQ(reader.NextPosition(), (BodyPosition{1, 1}));
-  reader.Advance(2);
-  EXPECT_EQ(reader.NextPosition(), (BodyPosition{2, 0}));  // just past the line feed
-  reader.Consume();
-  EXPECT_EQ(reader.CurrentPosition(), (BodyPosition{2, 0}));
-  EXPECT_EQ(reader.NextPosition(), (BodyPosition{2, 0}));
+  JsonScanner scanner("ab\n");
+  EXPECT_EQ(scanner.CurrentPosition(), (BodyPosition{1, 0}));
+  EXPECT_EQ(scanner.NextPosition(), (BodyPosition{1, 1}));
+  scanner.Advance(2);
+  EXPECT_EQ(scanner.NextPosition(), (BodyPosition{2, 0}));  // just past the line feed
+  scanner.Consume();
+  EXPECT_EQ(scanner.CurrentPosition(), (BodyPosition{2, 0}));
+  EXPECT_EQ(scanner.NextPosition(), (BodyPosition{2, 0}));
 }
 
 // A string without escapes is the stretch of the body itself, not a copy.
 TEST(JsonScannerTest, PlainStringIsReadInPlace) {
   const std::string body = R"("plain text, long enough for several steps" tail)";
-  JsonScanner reader(body);
-  reader.Consume();
-  JsonReadResult<std::string_view> content = reader.ReadString();
+  JsonScanner scanner(body);
+  scanner.Consume();
+  JsonReadResult<std::string_view> content = scanner.ReadString();
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(content.value(), "plain text, long enough for several steps");
   EXPECT_EQ(content.value().data(), body.data() + 1);
-  EXPECT_EQ(reader.position(), body.find(" tail"));
-  EXPECT_TRUE(reader.scratch().empty());
+  EXPECT_EQ(scanner.position(), body.find(" tail"));
+  EXPECT_TRUE(scanner.scratch().empty());
 }
 
 // Escapes are decoded into the scratch stack, which is emptied by each
 // reading and keeps its storage.
 TEST(JsonScannerTest, EscapedStringsShareTheScratchStack) {
   const std::string body = R"("a\tb\u00e9c" "\"" "x")";
-  JsonScanner reader(body);
-  reader.Consume();
-  JsonReadResult<std::string_view> first = reader.ReadString();
+  JsonScanner scanner(body);
+  scanner.Consume();
+  JsonReadResult<std::string_view> first = scanner.ReadString();
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first.value(), "a\tb\xC3\xA9" "c");
-  EXPECT_EQ(first.value().data(), reader.scratch().view().data());
-  EXPECT_EQ(reader.position(), 13u);
+  EXPECT_EQ(first.value().data(), scanner.scratch().view().data());
+  EXPECT_EQ(scanner.position(), 13u);
 
-  reader.Advance(2);
-  JsonReadResult<std::string_view> second = reader.ReadString();
+  scanner.Advance(2);
+  JsonReadResult<std::string_view> second = scanner.ReadString();
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second.value(), "\"");
-  EXPECT_EQ(reader.scratch().view(), "\"");
+  EXPECT_EQ(scanner.scratch().view(), "\"");
 
-  reader.Advance(2);
-  JsonReadResult<std::string_view> third = reader.ReadString();
+  scanner.Advance(2);
+  JsonReadResult<std::string_view> third = scanner.ReadString();
   ASSERT_TRUE(third.ok());
   EXPECT_EQ(third.value(), "x");
-  EXPECT_TRUE(reader.scratch().empty());
-  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_TRUE(scanner.scratch().empty());
+  EXPECT_TRUE(scanner.AtEnd());
 }
 
 TEST(ScratchStackTest, PushPopAppendAndReuse) {
@@ -133,14 +133,14 @@ TEST(JsonScannerTest, ReadNumberSplitsPartsAndReportsTheChosenEndError) {
       {"x", kEof, "invalid number at line 1 column 1"},
   };
   for (const Case& c : cases) {
-    JsonScanner reader(c.body);
+    JsonScanner scanner(c.body);
     NumberText number;
-    JsonReadResult<void> read = reader.ReadNumber(c.at_end, number);
+    JsonReadResult<void> read = scanner.ReadNumber(c.at_end, number);
     std::string outcome;
     if (read.ok()) {
       outcome = std::string(number.integer) + "|" + std::string(number.fraction) + "|" +
                 std::string(number.exponent) + "|" + (number.exponent_negative ? "-" : "+") + " at " +
-                std::to_string(reader.position());
+                std::to_string(scanner.position());
     } else {
       outcome = read.error().DisplayText();
     }

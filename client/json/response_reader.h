@@ -20,12 +20,12 @@ namespace tepsil {
 // with no causes.
 Result<TepsilResponse> ReadTepsilResponse(std::string_view body);
 
-// The same reading from a freshly made `reader`, keeping the structured
+// The same reading from a freshly made `scanner`, keeping the structured
 // error: the record, then nothing but white space up to the end of the
 // body (any other byte fails with "trailing characters" at that byte).
 // Every error carries a position; a data error ("missing field", "invalid
 // length" ...) gets the one reached after the record's closing bracket.
-JsonReadResult<TepsilResponse> ReadResponseDocument(JsonScanner& reader);
+JsonReadResult<TepsilResponse> ReadResponseDocument(JsonScanner& scanner);
 
 }  // namespace tepsil
 

@@ -266,11 +266,11 @@ TEST(ResponseReaderTest, RulesTogether) {
 }
 
 TEST(ResponseReaderTest, ArrayLeavesTheReadPositionBehindTheBracket) {
-  JsonScanner reader(R"(["abc"])");
-  JsonReadResult<TepsilResponse> read = ReadResponseDocument(reader);
+  JsonScanner scanner(R"(["abc"])");
+  JsonReadResult<TepsilResponse> read = ReadResponseDocument(scanner);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().code, "abc");
-  EXPECT_EQ(reader.position(), 7u);
+  EXPECT_EQ(scanner.position(), 7u);
 }
 
 std::string Nested(std::size_t depth, char open, char close) {

@@ -59,9 +59,9 @@ std::string FloatingPointDescription(double value) {
 // unsigned or signed 64-bit integer, or a double.  Entered on the first
 // digit, or just past a consumed "-" when `negative`.  The number ends at
 // the first byte that cannot continue it, which is left unconsumed.
-JsonReadResult<std::string> ReadNumberDescription(JsonScanner& reader, bool negative) {
+JsonReadResult<std::string> ReadNumberDescription(JsonScanner& scanner, bool negative) {
   NumberText number;
-  JsonReadResult<void> read = reader.ReadNumber(JsonReadErrorKind::kEofInValue, number);
+  JsonReadResult<void> read = scanner.ReadNumber(JsonReadErrorKind::kEofInValue, number);
   if (!read.ok()) return std::move(read).error();
 
   std::uint64_t significand = 0;
@@ -94,8 +94,8 @@ JsonReadResult<std::string> ReadNumberDescription(JsonScanner& reader, bool nega
       // Past 32 bits: far too large, or so small that the value is zero.
       if (significand != 0 && !number.exponent_negative) {
         // Reported just past the digit that overflows.
-        const std::size_t index = static_cast<std::size_t>(number.exponent.data() - reader.body().data()) + i + 1;
-        return JsonReadError(JsonReadErrorKind::kNumberOutOfRange, PositionInBody(reader.body(), index));
+        const std::size_t index = static_cast<std::size_t>(number.exponent.data() - scanner.body().data()) + i + 1;
+        return JsonReadError(JsonReadErrorKind::kNumberOutOfRange, PositionInBody(scanner.body(), index));
       }
       return FloatingPointDescription(negative ? -0.0 : 0.0);
     }
@@ -111,57 +111,57 @@ JsonReadResult<std::string> ReadNumberDescription(JsonScanner& reader, bool nega
   }
 
   std::optional<double> value = DecimalToDouble(significand, exponent, negative);
-  if (!value) return reader.ErrorAtCurrent(JsonReadErrorKind::kNumberOutOfRange);
+  if (!value) return scanner.ErrorAtCurrent(JsonReadErrorKind::kNumberOutOfRange);
   return FloatingPointDescription(*value);
 }
 
 // Reads the value at the read position and describes it, or fails as
 // reading it fails.
-JsonReadResult<std::string> ReadValueDescription(JsonScanner& reader) {
-  const char first = reader.Peek();
+JsonReadResult<std::string> ReadValueDescription(JsonScanner& scanner) {
+  const char first = scanner.Peek();
   switch (first) {
     case '"': {
-      reader.Consume();
-      JsonReadResult<std::string_view> content = reader.ReadString();
+      scanner.Consume();
+      JsonReadResult<std::string_view> content = scanner.ReadString();
       if (!content.ok()) return std::move(content).error();
       std::string description = "string ";
       AppendDebugForm(content.value(), description);
       return description;
     }
     case '-':
-      reader.Consume();
-      return ReadNumberDescription(reader, true);
+      scanner.Consume();
+      return ReadNumberDescription(scanner, true);
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
-      return ReadNumberDescription(reader, false);
+      return ReadNumberDescription(scanner, false);
     case 't':
     case 'f': {
       std::string_view literal = first == 't' ? "true" : "false";
-      JsonReadResult<void> read = reader.ReadLiteral(literal);
+      JsonReadResult<void> read = scanner.ReadLiteral(literal);
       if (!read.ok()) return std::move(read).error();
       std::string description = "boolean `";
       description.append(literal).push_back('`');
       return description;
     }
     case 'n': {
-      JsonReadResult<void> read = reader.ReadLiteral("null");
+      JsonReadResult<void> read = scanner.ReadLiteral("null");
       if (!read.ok()) return std::move(read).error();
       return std::string("null");
     }
     // Arrays and objects are named, not entered.
     case '[': return std::string("sequence");
     case '{': return std::string("map");
-    default: return reader.ErrorAtNext(JsonReadErrorKind::kExpectedValue);
+    default: return scanner.ErrorAtNext(JsonReadErrorKind::kExpectedValue);
   }
 }
 
 }  // namespace
 
-JsonReadError InvalidTypeFailure(JsonScanner& reader, std::string_view expected) {
-  JsonReadResult<std::string> description = ReadValueDescription(reader);
+JsonReadError InvalidTypeFailure(JsonScanner& scanner, std::string_view expected) {
+  JsonReadResult<std::string> description = ReadValueDescription(scanner);
   if (!description.ok()) return std::move(description).error();
   JsonReadError error = InvalidTypeError(description.value(), expected);
-  reader.GiveCurrentPosition(error);
+  scanner.GiveCurrentPosition(error);
   return error;
 }
 

@@ -16,7 +16,7 @@ namespace tepsil {
 // error met while reading the value (e.g. "expected value" for a byte that
 // begins no value).  Arrays and objects are not entered: their position is
 // that of the bracket itself.
-JsonReadError InvalidTypeFailure(JsonScanner& reader, std::string_view expected);
+JsonReadError InvalidTypeFailure(JsonScanner& scanner, std::string_view expected);
 
 }  // namespace tepsil
 

@@ -14,13 +14,13 @@ namespace tepsil {
 // around the innermost one are kept on the scratch stack, which it empties
 // first.  On success the read position is just past the value and the byte
 // after it is not tested; a failure carries its position.
-JsonReadResult<void> SkipValue(JsonScanner& reader);
+JsonReadResult<void> SkipValue(JsonScanner& scanner);
 
 // Reads over a string whose opening quotation mark has been consumed,
 // testing escapes without decoding them; the read position ends just past
 // the closing quotation mark.  A control byte fails with the read position
 // on it (not consumed).
-JsonReadResult<void> SkipString(JsonScanner& reader);
+JsonReadResult<void> SkipString(JsonScanner& scanner);
 
 }  // namespace tepsil
 

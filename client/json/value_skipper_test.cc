@@ -11,11 +11,11 @@ namespace {
 
 // "ok at <read position>" on success, else the failure's whole text.
 std::string SkipOutcome(const std::string& body) {
-  JsonScanner reader(body);
-  reader.Consume();  // the opening quotation mark
-  JsonReadResult<void> skipped = SkipString(reader);
+  JsonScanner scanner(body);
+  scanner.Consume();  // the opening quotation mark
+  JsonReadResult<void> skipped = SkipString(scanner);
   if (!skipped.ok()) return skipped.error().DisplayText();
-  return "ok at " + std::to_string(reader.position());
+  return "ok at " + std::to_string(scanner.position());
 }
 
 // `length` bytes of a string's content with a short escape every few
@@ -81,34 +81,34 @@ TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
       {"0123", 1},  // "0" then a digit fails; see the tables for the message
   };
   for (const Case& c : cases) {
-    JsonScanner reader(c.body);
-    JsonReadResult<void> skipped = SkipValue(reader);
+    JsonScanner scanner(c.body);
+    JsonReadResult<void> skipped = SkipValue(scanner);
     if (c.body == "0123") {
       ASSERT_FALSE(skipped.ok());
       EXPECT_EQ(skipped.error().DisplayText(), "invalid number at line 1 column 2");
     } else {
       EXPECT_TRUE(skipped.ok()) << c.body;
     }
-    EXPECT_EQ(reader.position(), c.end) << c.body;
+    EXPECT_EQ(scanner.position(), c.end) << c.body;
   }
 }
 
 // Brackets left on the scratch stack by earlier use must not be taken for
 // open ones: the skip ends at the "]" that closes its own "[".
 TEST(SkipValueTest, StartsWithAnEmptiedStack) {
-  JsonScanner reader("[]]]");
-  reader.scratch().Append("[[");
-  JsonReadResult<void> skipped = SkipValue(reader);
+  JsonScanner scanner("[]]]");
+  scanner.scratch().Append("[[");
+  JsonReadResult<void> skipped = SkipValue(scanner);
   EXPECT_TRUE(skipped.ok());
-  EXPECT_EQ(reader.position(), 2u);
+  EXPECT_EQ(scanner.position(), 2u);
 }
 
 // The stack holds one byte per enclosing level, not more.
 TEST(SkipValueTest, StackHoldsTheEnclosingBracketsOnly) {
-  JsonScanner reader(R"([1,2,{"a":[true,null]}])");
-  JsonReadResult<void> skipped = SkipValue(reader);
+  JsonScanner scanner(R"([1,2,{"a":[true,null]}])");
+  JsonReadResult<void> skipped = SkipValue(scanner);
   EXPECT_TRUE(skipped.ok());
-  EXPECT_TRUE(reader.scratch().empty());
+  EXPECT_TRUE(scanner.scratch().empty());
 
   JsonScanner unclosed(R"([{"a":[{"b":)");
   JsonReadResult<void> failed = SkipValue(unclosed);

@@ -1,5 +1,5 @@
 // Throughput of reading the response record from bodies that take the
-// reader's slow roads: long values it must pass over, deep nesting, and a
+// reader's slow paths: long values it must pass over, deep nesting, and a
 // code that is mostly escapes.
 #include <benchmark/benchmark.h>
 

@@ -54,7 +54,7 @@ BodyPosition PositionInBody(std::string_view body, std::size_t index);
 
 // One failure of the response reader; it has no cause below it.  Line 0
 // means "no position yet": only data errors are made that way, and the
-// reader gives them one (ResponseReaderState::FixUpPosition).
+// reader gives them one (JsonScanner::GiveCurrentPosition).
 class JsonReadError {
  public:
   // An error of a fixed-text kind (not kMessage) at `where`.
@@ -77,7 +77,7 @@ class JsonReadError {
   bool has_position() const { return where_.line != 0; }
 
   // Gives the error `where` unless it has a position already.
-  void FixUpPosition(BodyPosition where) {
+  void GivePosition(BodyPosition where) {
     if (!has_position()) where_ = where;
   }
 

@@ -40,7 +40,7 @@ TEST(JsonReadErrorTest, DisplayTextOfFixedKindsAndMessages) {
 
   JsonReadError missing = MissingFieldError("code");
   EXPECT_FALSE(missing.has_position());
-  missing.FixUpPosition({1, 2});
+  missing.GivePosition({1, 2});
   EXPECT_EQ(missing.DisplayText(), "missing field `code` at line 1 column 2");
 
   EXPECT_EQ(InvalidLengthError(0, kExpectRecordWithOneElement).text(),
@@ -49,14 +49,14 @@ TEST(JsonReadErrorTest, DisplayTextOfFixedKindsAndMessages) {
   EXPECT_EQ(DuplicateFieldError("code").text(), "duplicate field `code`");
 }
 
-TEST(JsonReadErrorTest, FixUpKeepsAPositionOnceGiven) {
+TEST(JsonReadErrorTest, GivenPositionIsKept) {
   JsonReadError positioned(JsonReadErrorKind::kTrailingComma, {2, 7});
-  positioned.FixUpPosition({9, 9});
+  positioned.GivePosition({9, 9});
   EXPECT_EQ(positioned.DisplayText(), "trailing comma at line 2 column 7");
 
   JsonReadError data = DuplicateFieldError("code");
-  data.FixUpPosition({2, 0});
-  data.FixUpPosition({5, 5});
+  data.GivePosition({2, 0});
+  data.GivePosition({5, 5});
   EXPECT_EQ(data.DisplayText(), "duplicate field `code` at line 2 column 0");
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/json/document_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 namespace {
@@ -267,11 +266,11 @@ TEST(ResponseReaderTest, RulesTogether) {
 }
 
 TEST(ResponseReaderTest, ArrayLeavesTheReadPositionBehindTheBracket) {
-  ResponseReaderState reader(R"(["abc"])");
-  JsonReadResult<TepsilResponse> read = ReadResponseDocument(reader);
+  JsonScanner scanner(R"(["abc"])");
+  JsonReadResult<TepsilResponse> read = ReadResponseDocument(scanner);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().code, "abc");
-  EXPECT_EQ(reader.position(), 7u);
+  EXPECT_EQ(scanner.position(), 7u);
 }
 
 std::string Nested(std::size_t depth, char open, char close) {

@@ -132,13 +132,13 @@ struct StepMasks {
   // carries out of the run to the byte after it, on an odd bit for an odd
   // run from an even bit and on an even bit for one from an odd bit.  A
   // run that reaches the step's last byte would carry out of the word, so
-  // that step takes the exact road.
+  // that step is searched stop by stop.
   const uint64_t run_starts = backslashes & ~(backslashes << 1);
   const uint64_t after_even_runs = (backslashes + (run_starts & kEvenBits)) & ~backslashes;
   const uint64_t after_odd_runs = (backslashes + (run_starts & kOddBits)) & ~backslashes;
   const uint64_t letters = (after_even_runs & kOddBits) | (after_odd_runs & kEvenBits);
   // A '"' or control byte that is no letter, or a letter that begins no
-  // short escape, sends the step the exact road.
+  // short escape, has the step searched stop by stop.
   if (((masks.others & ~letters) | (letters & ~masks.short_letters) | (backslashes >> 63)) == 0) {
     *result = step_start + 64;
     return false;
@@ -159,7 +159,7 @@ inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
 #if defined(__SSE2__)
 // The mask of a step's bytes that end a plain stretch.  Finding the short
 // escapes without a branch each takes more work than SSE2 saves (there is
-// no byte shuffle to test letters with), so this road goes stop by stop.
+// no byte shuffle to test letters with), so this search goes stop by stop.
 [[gnu::always_inline]] inline uint64_t ScanStopsSse2(const unsigned char* step) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');

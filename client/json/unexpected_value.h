@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "client/json/json_read_error.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 
@@ -16,7 +16,7 @@ namespace tepsil {
 // error met while reading the value (e.g. "expected value" for a byte that
 // begins no value).  Arrays and objects are not entered: their position is
 // that of the bracket itself.
-JsonReadError InvalidTypeFailure(ResponseReaderState& reader, std::string_view expected);
+JsonReadError InvalidTypeFailure(JsonScanner& scanner, std::string_view expected);
 
 }  // namespace tepsil
 

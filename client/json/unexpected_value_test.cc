@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "client/json/response_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 namespace {
@@ -118,10 +118,10 @@ const Case kCases[] = {
 std::string DisplayOfInvalidTypeFailure(std::string_view body) {
   constexpr std::string_view kCodeMember = R"({"code":)";
   bool in_code = body.starts_with(kCodeMember);
-  ResponseReaderState reader(body);
-  if (in_code) reader.Advance(kCodeMember.size());
-  reader.SkipWhiteSpace();
-  return InvalidTypeFailure(reader, in_code ? kExpectString : kExpectRecord).DisplayText();
+  JsonScanner scanner(body);
+  if (in_code) scanner.Advance(kCodeMember.size());
+  scanner.SkipWhiteSpace();
+  return InvalidTypeFailure(scanner, in_code ? kExpectString : kExpectRecord).DisplayText();
 }
 
 TEST(InvalidTypeFailureTest, DescribesOrRejectsTheValueFound) {

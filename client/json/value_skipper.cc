@@ -7,88 +7,72 @@
 namespace tepsil {
 namespace {
 
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
 bool IsHexDigit(char byte) {
-  return IsDigit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+  return IsJsonDigit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
 }
 
-// Consumes the digits at the read position.
-void SkipDigits(ResponseReaderState& reader) {
-  while (!reader.AtEnd() && IsDigit(reader.Peek())) reader.Consume();
-}
-
-// Matches the letters of `literal` after its first, which is consumed.
-JsonReadResult<void> SkipLiteral(ResponseReaderState& reader, std::string_view literal) {
-  reader.Consume();
-  for (char letter : literal.substr(1)) {
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInValue);
-    const char byte = reader.Peek();
-    reader.Consume();
-    if (byte != letter) return reader.ErrorAtCurrent(JsonReadErrorKind::kExpectedIdent);
-  }
-  return {};
+// A number is read over and dropped; one cut short by the end of the body
+// is an invalid number here.
+JsonReadResult<void> SkipNumber(JsonScanner& scanner) {
+  NumberText unused;
+  return scanner.ReadNumber(JsonReadErrorKind::kInvalidNumber, unused);
 }
 
 // Reads over a value that holds no other: a string, number or literal, or
 // fails with "expected value" on a byte that starts none.  The read
 // position is on the value's first byte; brackets are handled by the caller.
-JsonReadResult<void> SkipScalar(ResponseReaderState& reader) {
-  switch (reader.Peek()) {
+JsonReadResult<void> SkipScalar(JsonScanner& scanner) {
+  switch (scanner.Peek()) {
     case '"':
-      reader.Consume();
-      return SkipString(reader);
+      scanner.Consume();
+      return SkipString(scanner);
     case '-':
-      reader.Consume();
-      return SkipNumber(reader);
+      scanner.Consume();
+      return SkipNumber(scanner);
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
-      return SkipNumber(reader);
+      return SkipNumber(scanner);
     case 't':
-      return SkipLiteral(reader, "true");
+      return scanner.ReadLiteral("true");
     case 'f':
-      return SkipLiteral(reader, "false");
+      return scanner.ReadLiteral("false");
     case 'n':
-      return SkipLiteral(reader, "null");
+      return scanner.ReadLiteral("null");
     default:
-      return reader.ErrorAtNext(JsonReadErrorKind::kExpectedValue);
+      return scanner.ErrorAtNext(JsonReadErrorKind::kExpectedValue);
   }
 }
 
 // Reads an object member's key and its ":", up to the value.
-JsonReadResult<void> SkipMemberHead(ResponseReaderState& reader) {
-  reader.SkipWhiteSpace();
-  if (reader.AtEnd()) return reader.ErrorAtNext(JsonReadErrorKind::kEofInObject);
-  if (reader.Peek() != '"') return reader.ErrorAtNext(JsonReadErrorKind::kKeyNotString);
-  reader.Consume();
-  JsonReadResult<void> key = SkipString(reader);
+JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
+  scanner.SkipWhiteSpace();
+  if (scanner.AtEnd()) return scanner.ErrorAtNext(JsonReadErrorKind::kEofInObject);
+  if (scanner.Peek() != '"') return scanner.ErrorAtNext(JsonReadErrorKind::kKeyNotString);
+  scanner.Consume();
+  JsonReadResult<void> key = SkipString(scanner);
   if (!key.ok()) return key;
-  reader.SkipWhiteSpace();
-  if (reader.AtEnd()) return reader.ErrorAtNext(JsonReadErrorKind::kEofInObject);
-  if (reader.Peek() != ':') return reader.ErrorAtNext(JsonReadErrorKind::kExpectedColon);
-  reader.Consume();
-  return {};
+  return scanner.ReadColon();
 }
 
 }  // namespace
 
-JsonReadResult<void> SkipValue(ResponseReaderState& reader) {
-  ScratchStack& enclosing = reader.scratch();  // the open brackets around `innermost`
+JsonReadResult<void> SkipValue(JsonScanner& scanner) {
+  ScratchStack& enclosing = scanner.scratch();  // the open brackets around `innermost`
   enclosing.Clear();
   char innermost = 0;  // '[' or '{' of the innermost open array or object; 0 for none
   for (;;) {
     // A value starts here.
-    reader.SkipWhiteSpace();
-    if (reader.AtEnd()) return reader.ErrorAtNext(JsonReadErrorKind::kEofInValue);
-    const char first = reader.Peek();
+    scanner.SkipWhiteSpace();
+    if (scanner.AtEnd()) return scanner.ErrorAtNext(JsonReadErrorKind::kEofInValue);
+    const char first = scanner.Peek();
     bool after_value;  // a complete element or member value was just read
     if (first == '[' || first == '{') {
       if (innermost != 0) enclosing.Push(innermost);
       innermost = first;
-      reader.Consume();
+      scanner.Consume();
       after_value = false;
     } else {
-      JsonReadResult<void> scalar = SkipScalar(reader);
+      JsonReadResult<void> scalar = SkipScalar(scanner);
       if (!scalar.ok()) return scalar;
       if (innermost == 0) return {};
       after_value = true;
@@ -97,101 +81,71 @@ JsonReadResult<void> SkipValue(ResponseReaderState& reader) {
     // Inside an array or object: close brackets until another element or
     // member follows.
     for (;;) {
-      reader.SkipWhiteSpace();
+      scanner.SkipWhiteSpace();
       const bool in_array = innermost == '[';
-      if (reader.AtEnd()) {
-        return reader.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
+      if (scanner.AtEnd()) {
+        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
       }
-      const char byte = reader.Peek();
+      const char byte = scanner.Peek();
       if (byte == ',' && after_value) {
-        reader.Consume();
+        scanner.Consume();
         break;
       }
       if (byte == (in_array ? ']' : '}')) {
-        reader.Consume();
+        scanner.Consume();
         if (enclosing.empty()) return {};
         innermost = enclosing.Pop();
         after_value = true;
         continue;
       }
       if (after_value) {
-        return reader.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
+        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
                                            : JsonReadErrorKind::kExpectedCommaOrBrace);
       }
       break;  // the first element or member of a just-opened one
     }
     if (innermost == '{') {
-      JsonReadResult<void> head = SkipMemberHead(reader);
+      JsonReadResult<void> head = SkipMemberHead(scanner);
       if (!head.ok()) return head;
     }
   }
 }
 
-JsonReadResult<void> SkipString(ResponseReaderState& reader) {
+JsonReadResult<void> SkipString(JsonScanner& scanner) {
   for (;;) {
     // The scan passes plain bytes and whole short escapes; the rest of the
     // loop handles whatever it stops on.
-    reader.Advance(FindEndOfShortEscapedStretch(reader.body(), reader.position()) - reader.position());
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
-    const char stop = reader.Peek();
+    scanner.Advance(FindEndOfShortEscapedStretch(scanner.body(), scanner.position()) - scanner.position());
+    if (scanner.AtEnd()) return scanner.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
+    const char stop = scanner.Peek();
     if (stop == '"') {
-      reader.Consume();
+      scanner.Consume();
       return {};
     }
-    if (stop != '\\') return reader.ErrorAtCurrent(JsonReadErrorKind::kControlCharacterInString);
-    reader.Consume();
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
-    const char letter = reader.Peek();
-    reader.Consume();
+    if (stop != '\\') return scanner.ErrorAtCurrent(JsonReadErrorKind::kControlCharacterInString);
+    scanner.Consume();
+    if (scanner.AtEnd()) return scanner.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
+    const char letter = scanner.Peek();
+    scanner.Consume();
     switch (letter) {
       case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
         break;
       case 'u': {
-        std::string_view rest = reader.Rest();
+        std::string_view rest = scanner.Rest();
         if (rest.size() < 4) {
-          reader.ConsumeAll();
-          return reader.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
+          scanner.ConsumeAll();
+          return scanner.ErrorAtCurrent(JsonReadErrorKind::kEofInString);
         }
-        reader.Advance(4);
+        scanner.Advance(4);
         for (char digit : rest.substr(0, 4)) {
-          if (!IsHexDigit(digit)) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidEscape);
+          if (!IsHexDigit(digit)) return scanner.ErrorAtCurrent(JsonReadErrorKind::kInvalidEscape);
         }
         break;
       }
       default:
-        return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidEscape);
+        return scanner.ErrorAtCurrent(JsonReadErrorKind::kInvalidEscape);
     }
   }
-}
-
-JsonReadResult<void> SkipNumber(ResponseReaderState& reader) {
-  if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-  const char first = reader.Peek();
-  reader.Consume();
-  if (first == '0') {
-    if (!reader.AtEnd() && IsDigit(reader.Peek())) return reader.ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-  } else if (IsDigit(first)) {
-    SkipDigits(reader);
-  } else {
-    return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-  }
-
-  if (!reader.AtEnd() && reader.Peek() == '.') {
-    reader.Consume();
-    if (reader.AtEnd() || !IsDigit(reader.Peek())) return reader.ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
-    SkipDigits(reader);
-  }
-
-  if (!reader.AtEnd() && (reader.Peek() == 'e' || reader.Peek() == 'E')) {
-    reader.Consume();
-    if (!reader.AtEnd() && (reader.Peek() == '+' || reader.Peek() == '-')) reader.Consume();
-    if (reader.AtEnd()) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-    const char exponent_digit = reader.Peek();
-    reader.Consume();
-    if (!IsDigit(exponent_digit)) return reader.ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
-    SkipDigits(reader);
-  }
-  return {};
 }
 
 }  // namespace tepsil

@@ -3,7 +3,7 @@
 #define TEPSIL_CLIENT_JSON_VALUE_SKIPPER_H_
 
 #include "client/json/json_read_error.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 
@@ -14,18 +14,13 @@ namespace tepsil {
 // around the innermost one are kept on the scratch stack, which it empties
 // first.  On success the read position is just past the value and the byte
 // after it is not tested; a failure carries its position.
-JsonReadResult<void> SkipValue(ResponseReaderState& reader);
+JsonReadResult<void> SkipValue(JsonScanner& scanner);
 
 // Reads over a string whose opening quotation mark has been consumed,
 // testing escapes without decoding them; the read position ends just past
 // the closing quotation mark.  A control byte fails with the read position
 // on it (not consumed).
-JsonReadResult<void> SkipString(ResponseReaderState& reader);
-
-// Reads over a number by the exact JSON grammar, entered on its first
-// digit or on the byte after a consumed "-"; ends on the first byte that
-// does not continue it.  No range limit: nothing is converted.
-JsonReadResult<void> SkipNumber(ResponseReaderState& reader);
+JsonReadResult<void> SkipString(JsonScanner& scanner);
 
 }  // namespace tepsil
 

@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace tepsil {
 namespace {
 
 // "ok at <read position>" on success, else the failure's whole text.
 std::string SkipOutcome(const std::string& body) {
-  ResponseReaderState reader(body);
-  reader.Consume();  // the opening quotation mark
-  JsonReadResult<void> skipped = SkipString(reader);
+  JsonScanner scanner(body);
+  scanner.Consume();  // the opening quotation mark
+  JsonReadResult<void> skipped = SkipString(scanner);
   if (!skipped.ok()) return skipped.error().DisplayText();
-  return "ok at " + std::to_string(reader.position());
+  return "ok at " + std::to_string(scanner.position());
 }
 
 // `length` bytes of a string's content with a short escape every few
@@ -67,6 +67,54 @@ TEST(SkipStringTest, EndsAndFaultsAfterLongContentWithEscapes) {
           << "content length " << length << " tail " << tail.bytes;
     }
   }
+}
+
+// The skipper stops just past the value and leaves the next byte alone.
+TEST(SkipValueTest, ReadPositionEndsJustPastTheValue) {
+  struct Case {
+    std::string body;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1x", 1},          {"-0.5e+7,", 7},     {"truex", 4},      {"null]", 4},
+      {R"("a\"b"c)", 6},  {"[1,[2]]]", 7},     {R"({"a":{}}})", 8}, {" \n 12 ", 5},
+      {"0123", 1},  // "0" then a digit fails; see the tables for the message
+  };
+  for (const Case& c : cases) {
+    JsonScanner scanner(c.body);
+    JsonReadResult<void> skipped = SkipValue(scanner);
+    if (c.body == "0123") {
+      ASSERT_FALSE(skipped.ok());
+      EXPECT_EQ(skipped.error().DisplayText(), "invalid number at line 1 column 2");
+    } else {
+      EXPECT_TRUE(skipped.ok()) << c.body;
+    }
+    EXPECT_EQ(scanner.position(), c.end) << c.body;
+  }
+}
+
+// Brackets left on the scratch stack by earlier use must not be taken for
+// open ones: the skip ends at the "]" that closes its own "[".
+TEST(SkipValueTest, StartsWithAnEmptiedStack) {
+  JsonScanner scanner("[]]]");
+  scanner.scratch().Append("[[");
+  JsonReadResult<void> skipped = SkipValue(scanner);
+  EXPECT_TRUE(skipped.ok());
+  EXPECT_EQ(scanner.position(), 2u);
+}
+
+// The stack holds one byte per enclosing level, not more.
+TEST(SkipValueTest, StackHoldsTheEnclosingBracketsOnly) {
+  JsonScanner scanner(R"([1,2,{"a":[true,null]}])");
+  JsonReadResult<void> skipped = SkipValue(scanner);
+  EXPECT_TRUE(skipped.ok());
+  EXPECT_TRUE(scanner.scratch().empty());
+
+  JsonScanner unclosed(R"([{"a":[{"b":)");
+  JsonReadResult<void> failed = SkipValue(unclosed);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().DisplayText(), "EOF while parsing a value at line 1 column 12");
+  EXPECT_EQ(unclosed.scratch().view(), "[{[");
 }
 
 }  // namespace

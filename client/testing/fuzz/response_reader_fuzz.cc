@@ -11,9 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/json/document_reader.h"
 #include "client/json/response_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 #include "client/runtime/utf8.h"
 
 namespace {
@@ -27,16 +26,16 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  tepsil::ResponseReaderState reader(body);
-  tepsil::JsonReadResult<tepsil::TepsilResponse> read = tepsil::ReadResponseDocument(reader);
-  if (reader.position() > body.size()) Broken("read position past the body");
+  tepsil::JsonScanner scanner(body);
+  tepsil::JsonReadResult<tepsil::TepsilResponse> read = tepsil::ReadResponseDocument(scanner);
+  if (scanner.position() > body.size()) Broken("read position past the body");
 
   tepsil::Result<tepsil::TepsilResponse> entry = tepsil::ReadTepsilResponse(body);
   if (entry.ok() != read.ok()) Broken("entry point and document reading disagree");
 
   if (read.ok()) {
     // A document is read only once nothing but white space follows the record.
-    if (reader.position() != body.size()) Broken("success before the end of the body");
+    if (scanner.position() != body.size()) Broken("success before the end of the body");
     if (!tepsil::IsValidUtf8(read.value().code)) Broken("code is not UTF-8");
     if (entry.value().code != read.value().code) Broken("entry point read another code");
     return 0;

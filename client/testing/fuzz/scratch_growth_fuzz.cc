@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "client/json/response_reader.h"
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string RepeatedTo(std::string_view unit, std::size_t size) {
 // passes kPastMapping must decode to the decoding of `content` as often.
 void CheckRepeatedString(std::string_view content) {
   const std::string once = '"' + std::string(content) + '"';
-  tepsil::ResponseReaderState single(once);
+  tepsil::JsonScanner single(once);
   single.Consume();
   tepsil::JsonReadResult<std::string_view> decoded = single.ReadString();
   if (!decoded.ok() || single.position() != once.size() || decoded.value().empty()) return;
@@ -51,7 +51,7 @@ void CheckRepeatedString(std::string_view content) {
   const std::size_t times = expected.size() / decoded.value().size();
 
   const std::string body = '"' + RepeatedTo(content, content.size() * times) + '"';
-  tepsil::ResponseReaderState repeated(body);
+  tepsil::JsonScanner repeated(body);
   repeated.Consume();
   tepsil::JsonReadResult<std::string_view> all = repeated.ReadString();
   if (!all.ok()) Broken("a repeated string fails to read");

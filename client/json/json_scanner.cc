@@ -1,4 +1,4 @@
-#include "client/json/response_reader_state.h"
+#include "client/json/json_scanner.h"
 
 #include "client/json/string_scan.h"
 #include "client/runtime/utf8.h"
@@ -42,7 +42,7 @@ void AppendUtf8(unsigned code_point, ScratchStack& out) {
 
 }  // namespace
 
-JsonReadResult<std::string_view> ResponseReaderState::ReadString() {
+JsonReadResult<std::string_view> JsonScanner::ReadString() {
   scratch_.Clear();
   std::size_t run_start = position_;
   for (;;) {
@@ -89,7 +89,7 @@ JsonReadResult<std::string_view> ResponseReaderState::ReadString() {
   }
 }
 
-JsonReadResult<unsigned> ResponseReaderState::ReadCodeUnit() {
+JsonReadResult<unsigned> JsonScanner::ReadCodeUnit() {
   if (body_.size() - position_ < 4) {
     ConsumeAll();
     return ErrorAtCurrent(JsonReadErrorKind::kEofInString);
@@ -106,7 +106,7 @@ JsonReadResult<unsigned> ResponseReaderState::ReadCodeUnit() {
   return unit;
 }
 
-JsonReadResult<void> ResponseReaderState::ReadUnicodeEscape() {
+JsonReadResult<void> JsonScanner::ReadUnicodeEscape() {
   JsonReadResult<unsigned> first = ReadCodeUnit();
   if (!first.ok()) return std::move(first).error();
   const unsigned leading = first.value();
@@ -125,6 +125,23 @@ JsonReadResult<void> ResponseReaderState::ReadUnicodeEscape() {
   const unsigned trailing = second.value();
   if (trailing < 0xDC00 || trailing > 0xDFFF) return ErrorAtCurrent(JsonReadErrorKind::kLoneSurrogate);
   AppendUtf8(0x10000 + (leading - 0xD800) * 0x400 + (trailing - 0xDC00), scratch_);
+  return {};
+}
+
+JsonReadResult<void> JsonScanner::ReadLiteral(std::string_view literal) {
+  ++position_;
+  for (char letter : literal.substr(1)) {
+    if (AtEnd()) return ErrorAtCurrent(JsonReadErrorKind::kEofInValue);
+    if (body_[position_++] != letter) return ErrorAtCurrent(JsonReadErrorKind::kExpectedIdent);
+  }
+  return {};
+}
+
+JsonReadResult<void> JsonScanner::ReadColon() {
+  SkipWhiteSpace();
+  if (AtEnd()) return ErrorAtNext(JsonReadErrorKind::kEofInObject);
+  if (Peek() != ':') return ErrorAtNext(JsonReadErrorKind::kExpectedColon);
+  ++position_;
   return {};
 }
 

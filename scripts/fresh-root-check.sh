@@ -13,8 +13,8 @@
 # /sys and /dev in it, copies this working tree (committed or not, less
 # what .gitignore leaves out) to /root/tepsil there, and runs the two
 # commands in it with a clean environment.  Each command's whole output is
-# kept in DIRECTORY/../<name>.log; the demo's output and the test run's last
-# lines are shown.  Everything is unmounted at the end, and the root
+# kept in DIRECTORY-logs/; the demo's output and the test run's last lines
+# are shown.  Everything is unmounted at the end, and the root
 # removed unless --keep is given.  Exits non-zero if either command fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

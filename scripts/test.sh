@@ -77,7 +77,7 @@ stage_setup() {
   scripts/setup.sh
 }
 stage_namespaces() {
-  /usr/bin/python3 tests/fixture/isolation.py && echo "root, and network and mount namespaces can be made"
+  /usr/bin/python3 tests/fixture/isolation.py && echo "root, and the network and mount namespaces can be made here"
 }
 stage_build() {
   scripts/build.sh build -DTEPSIL_WERROR=ON -DTEPSIL_TESTS=ON -DTEPSIL_BENCH=ON

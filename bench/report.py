@@ -121,6 +121,7 @@ def enter_namespace(marker, arguments, options, targets):
         print("building", " ".join(targets), "in", options.build_dir, flush=True)
         build(options.build_dir, targets)
     script = os.path.basename(sys.argv[0])
-    if not isolation.available():
-        sys.exit(f"{script} needs root for unshare --net --mount")
+    problem = isolation.problem()
+    if problem:
+        sys.exit(f"{script}: {problem}")
     sys.exit(isolation.reexecute(marker, [*arguments, "--no-build"] if not options.no_build else arguments))

@@ -6,7 +6,8 @@
 # of its runs reads megabytes, so it makes few) or redirect (where a
 # Location sends the next hop); default all three.
 # Environment: TEPSIL_FUZZ_BUILD, the build directory (default build-fuzz);
-# TEPSIL_FUZZ_JOBS, parallel fuzzing processes (default 1).
+# TEPSIL_FUZZ_JOBS, parallel fuzzing processes (default 1);
+# ASAN_SYMBOLIZER_PATH, the llvm-symbolizer for reports (default: clang's).
 # New inputs are kept in $TEPSIL_FUZZ_BUILD/corpus/FUZZER; the seeds in
 # client/testing/fuzz are only read.  Exits non-zero on a finding.
 set -eu
@@ -19,6 +20,16 @@ jobs=${TEPSIL_FUZZ_JOBS:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTEPSIL_FUZZ=ON -DTEPSIL_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# A finding's report names functions and lines only through llvm-symbolizer;
+# clang knows where its own version is (Debian's llvm-14 installs it).
+: "${ASAN_SYMBOLIZER_PATH:=$(clang -print-prog-name=llvm-symbolizer)}"
+if [ -x "$ASAN_SYMBOLIZER_PATH" ]; then
+  export ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH="$ASAN_SYMBOLIZER_PATH"
+  echo "fuzz: reports are symbolized by $ASAN_SYMBOLIZER_PATH" >&2
+else
+  echo "fuzz: llvm-symbolizer not found (Debian package llvm-14): reports will show bare addresses" >&2
+fi
 
 for fuzzer in "$@"; do
   case $fuzzer in

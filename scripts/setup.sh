@@ -10,8 +10,10 @@ packages=(
   unicode-data libdw-dev
   python3 python3-h2 openssl iproute2 util-linux
   curl jq time
-  ca-certificates valgrind
+  ca-certificates  # the system's roots, as users have them (the tests bring their own)
+  valgrind
   clang libclang-rt-14-dev
+  llvm-14          # llvm-symbolizer: sanitizer and fuzzer reports with names and lines
 )
 
 missing=()

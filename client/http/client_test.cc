@@ -17,6 +17,7 @@
 #include "client/http/environment.h"
 #include "client/testing/map_environment.h"
 #include "client/testing/scripted_server.h"
+#include "client/testing/test_certificates.h"
 
 namespace tepsil::http {
 namespace {
@@ -28,10 +29,13 @@ using Clock = std::chrono::steady_clock;
 const std::string kJson = R"({"text":"hi"})";
 
 // Limits well above what a loaded machine needs, for tests that do not
-// test the limits themselves.
+// test the limits themselves.  The client trusts a root of the test's own:
+// these tests speak plain HTTP, but a client needs a root, and the
+// machine's store may hold none.
 Client MakeClient(std::chrono::milliseconds head_limit = 10s, std::chrono::milliseconds body_limit = 10s,
-                  MapEnvironment env = {}) {
-  return Client::CreateWith(std::make_unique<MapEnvironment>(std::move(env)), {head_limit, body_limit});
+                  MapEnvironment::Map variables = {}) {
+  variables.emplace("SSL_CERT_FILE", TestRootsFile());
+  return Client::CreateWith(std::make_unique<MapEnvironment>(std::move(variables)), {head_limit, body_limit});
 }
 
 Request Post(const std::string& url, const std::string& body = kJson) {

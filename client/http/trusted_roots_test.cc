@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "client/testing/map_environment.h"
+#include "client/testing/test_certificates.h"
 #include "client/testing/test_der.h"
 
 namespace tepsil::http {
@@ -27,63 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A key made once for all tests that do not need keys of their own.
-EVP_PKEY* SharedKey() {
-  static EVP_PKEY* const key = EVP_EC_gen("P-256");
-  return key;
-}
-
-// A certificate for `key` with the common name `name`, issued by `issuer`
-// (its subject and `issuer_key`), or self-signed when `issuer` is null.
-// A CA certificate when `ca`.  Valid from `days_from_now` on for a year.
-std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKEY* key = SharedKey(),
-                                                X509* issuer = nullptr, EVP_PKEY* issuer_key = nullptr,
-                                                bool ca = true, long days_from_now = 0) {
-  std::unique_ptr<X509, X509Free> certificate(X509_new());
-  X509_set_version(certificate.get(), 2);
-  static long serial = 1;
-  ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), serial++);
-  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), days_from_now * 60 * 60 * 24);
-  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), (days_from_now + 365) * 60 * 60 * 24);
-  X509_NAME* subject = X509_get_subject_name(certificate.get());
-  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
-                             -1, 0);
-  X509_set_issuer_name(certificate.get(), issuer ? X509_get_subject_name(issuer) : subject);
-  X509_set_pubkey(certificate.get(), key);
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, issuer ? issuer : certificate.get(), certificate.get(), nullptr, nullptr, 0);
-  // Key identifiers, as real certificates have, tell roots of one name apart.
-  const std::pair<int, const char*> extensions[] = {
-      {NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE"},
-      {NID_subject_key_identifier, "hash"},
-      {NID_authority_key_identifier, "keyid:always"},
-  };
-  for (const auto& [nid, value] : extensions) {
-    if (nid == NID_authority_key_identifier && issuer == nullptr) continue;
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    X509_add_ext(certificate.get(), extension, -1);
-    X509_EXTENSION_free(extension);
-  }
-  X509_sign(certificate.get(), issuer_key ? issuer_key : key, EVP_sha256());
-  return certificate;
-}
-
 // `der` with the tag of its first time (UTCTime) made an OCTET STRING: the
 // outer structure still holds, but the certificate no longer decodes.
 std::string WithoutTimes(std::string der) {
   der[der.find("\x17\x0d")] = '\x04';
   return der;
-}
-
-std::string Pem(X509* certificate) {
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(bio, certificate);
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<std::size_t>(length));
-  BIO_free(bio);
-  return pem;
 }
 
 // The PEM form of the base64 `body`, wrapped at `width` characters.

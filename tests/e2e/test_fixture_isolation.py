@@ -2,7 +2,6 @@
 """The private namespace every mode runs in: the origin's host resolves to
 loopback in direct modes and nowhere otherwise, and no lookup can leave."""
 
-import os
 import socket
 import unittest
 
@@ -12,10 +11,12 @@ from harness import ALL_MODES, E2ETestCase
 class Isolation(E2ETestCase):
     MODES = ALL_MODES
 
-    def setUp(self):
-        super().setUp()
-        if os.environ.get("TEPSIL_E2E_IN_NAMESPACE") != "1":
-            self.skipTest("not running in a private namespace (needs root)")
+    def test_no_mount_passes_changes_back_to_the_machine(self):
+        # The name files are bind mounts: a shared mount would show them
+        # to every process outside as well.
+        with open("/proc/self/mountinfo", encoding="utf-8") as f:
+            shared = [line.split()[4] for line in f if "shared:" in line.split(" - ")[0]]
+        self.assertEqual(shared, [])
 
     def test_only_loopback_exists(self):
         self.assertEqual([name for _, name in socket.if_nameindex()], ["lo"])

@@ -86,13 +86,20 @@ class Certificates(E2ETestCase):
         outcome = self.run_tepsil(b"text\n", env={"SSL_CERT_FILE": None, "SSL_CERT_DIR": directory})
         self.assertOutcome(outcome, 0, self.link("dir"))
 
-    def test_the_system_roots_do_not_trust_the_run_ca(self):
-        # With the variables unset the system's store is used, and the
-        # stand-in's CA is not in it.
-        self.start_service([code_reply("never")])
-        outcome = self.run_tepsil(b"text\n", env={"SSL_CERT_FILE": None})
-        self.assertOutcome(outcome, 1, stderr=connect_failure(
-            self.endpoint_url, "SSL certificate problem: unable to get local issuer certificate"))
+    def test_without_either_variable_the_system_store_is_read(self):
+        # The store is one the test mounts over this machine's (each case
+        # on top of the one before).
+        cases = [
+            ("the run's CA", certificates().ca, 0, self.link("sys"), b""),
+            ("another CA only", certificates().other_ca, 1, b"", connect_failure(
+                self.endpoint_url, "SSL certificate problem: unable to get local issuer certificate")),
+        ]
+        for name, root, status, stdout, stderr in cases:
+            with self.subTest(name):
+                self.use_system_roots(root)
+                self.start_service([code_reply("sys")])
+                outcome = self.run_tepsil(b"text\n", env={"SSL_CERT_FILE": None})
+                self.assertOutcome(outcome, status, stdout, stderr)
 
 
 def tls12(ciphers=None, curve=None):

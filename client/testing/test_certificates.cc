@@ -1,0 +1,94 @@
+#include "client/testing/test_certificates.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+namespace tepsil::http {
+
+EVP_PKEY* SharedKey() {
+  static EVP_PKEY* const key = EVP_EC_gen("P-256");
+  return key;
+}
+
+std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKEY* key, X509* issuer,
+                                                EVP_PKEY* issuer_key, bool ca, long days_from_now) {
+  std::unique_ptr<X509, X509Free> certificate(X509_new());
+  X509_set_version(certificate.get(), 2);
+  static long serial = 1;
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), serial++);
+  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), days_from_now * 60 * 60 * 24);
+  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), (days_from_now + 365) * 60 * 60 * 24);
+  X509_NAME* subject = X509_get_subject_name(certificate.get());
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
+                             -1, 0);
+  X509_set_issuer_name(certificate.get(), issuer ? X509_get_subject_name(issuer) : subject);
+  X509_set_pubkey(certificate.get(), key);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, issuer ? issuer : certificate.get(), certificate.get(), nullptr, nullptr, 0);
+  // Key identifiers, as real certificates have, tell roots of one name apart.
+  const std::pair<int, const char*> extensions[] = {
+      {NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE"},
+      {NID_subject_key_identifier, "hash"},
+      {NID_authority_key_identifier, "keyid:always"},
+  };
+  for (const auto& [nid, value] : extensions) {
+    if (nid == NID_authority_key_identifier && issuer == nullptr) continue;
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(certificate.get(), extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+  X509_sign(certificate.get(), issuer_key ? issuer_key : key, EVP_sha256());
+  return certificate;
+}
+
+std::string Pem(X509* certificate) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, certificate);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<std::size_t>(length));
+  BIO_free(bio);
+  return pem;
+}
+
+namespace {
+
+// A temporary file holding one root; removed with the object.
+class RootsFile {
+ public:
+  RootsFile() {
+    path_ = (std::filesystem::temp_directory_path() / "tepsil-test-roots-XXXXXX").string();
+    const int fd = mkstemp(path_.data());
+    if (fd < 0) throw std::runtime_error("cannot make a temporary file for the test roots");
+    const std::string pem = Pem(MakeCertificate("Test Root").get());
+    const bool written = write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size());
+    close(fd);
+    if (!written) throw std::runtime_error("cannot write the test roots to " + path_);
+  }
+  RootsFile(const RootsFile&) = delete;
+  RootsFile& operator=(const RootsFile&) = delete;
+  ~RootsFile() { unlink(path_.c_str()); }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+const std::string& TestRootsFile() {
+  static const RootsFile file;
+  return file.path();
+}
+
+}  // namespace tepsil::http

@@ -1,0 +1,36 @@
+// Certificates made at run time for the tests, so that none of them
+// depends on the roots this machine happens to trust.
+#ifndef TEPSIL_CLIENT_TESTING_TEST_CERTIFICATES_H_
+#define TEPSIL_CLIENT_TESTING_TEST_CERTIFICATES_H_
+
+#include <openssl/types.h>
+
+#include <memory>
+#include <string>
+
+#include "client/http/trusted_roots.h"
+
+namespace tepsil::http {
+
+// A key made once for all tests that do not need keys of their own.
+EVP_PKEY* SharedKey();
+
+// A certificate for `key` with the common name `name`, issued by `issuer`
+// (its subject and `issuer_key`), or self-signed when `issuer` is null.
+// A CA certificate when `ca`.  Valid from `days_from_now` on for a year.
+std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKEY* key = SharedKey(),
+                                                X509* issuer = nullptr, EVP_PKEY* issuer_key = nullptr,
+                                                bool ca = true, long days_from_now = 0);
+
+// `certificate` in PEM form.
+std::string Pem(X509* certificate);
+
+// The path of a file holding one self-signed root, written on first use
+// and removed when the test program exits.  Tests that create a client
+// name it in SSL_CERT_FILE: creating a client fails without a root, and
+// the system's store may hold none.
+const std::string& TestRootsFile();
+
+}  // namespace tepsil::http
+
+#endif  // TEPSIL_CLIENT_TESTING_TEST_CERTIFICATES_H_

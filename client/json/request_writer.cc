@@ -87,24 +87,17 @@ constexpr std::size_t kBlockRoom = kMaxEscapeLength * kBlock + kOverrun;
 // from the block's end reads a block beyond it.
 constexpr std::size_t kBlockReach = 2 * kBlock;
 
-// A bit per byte of the kBlock bytes at `text` that needs an escape.
+// A bit per byte of the kBlock bytes at `text` that needs an escape:
+// those are exactly the bytes that end a plain stretch of a JSON string.
 inline uint64_t EscapeMask(const unsigned char* text) {
-  uint64_t mask = 0;
+  static_assert(kBlock == 64, "the string scan's steps are 64 bytes");
 #if defined(__SSE2__)
-#pragma GCC unroll 4
-  for (unsigned shift = 0; shift < kBlock; shift += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + shift));
-    // A byte is a control byte when the unsigned minimum with 0x1F is itself.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
-    const __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
-    const __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
-    mask |= static_cast<uint64_t>(bits) << shift;
-  }
+  return string_scan_detail::ScanStopsSse2(text);
 #else
-  for (unsigned i = 0; i < kBlock; ++i) mask |= static_cast<uint64_t>(kEscapeLetter[text[i]] != 0) << i;
-#endif
+  uint64_t mask = 0;
+  for (unsigned i = 0; i < kBlock; ++i) mask |= static_cast<uint64_t>(EndsPlainStretch(text[i])) << i;
   return mask;
+#endif
 }
 
 // Copies at least `count` bytes, at most kBlock, from `from` to `to`.  The

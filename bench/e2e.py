@@ -12,8 +12,9 @@ endpoint, each timed from start to exit, run by run:
                 the UTF-8 check were done for free)
   jq + curl     jq -Rs '{text: .}' < input | curl ... --data-binary @-
 
-for inputs of 1 KiB, 1 MiB and 64 MiB, over HTTP/1.1 and HTTP/2, through a
-CONNECT proxy on 127.0.0.1 and directly.  Everything runs inside a private
+for inputs of 1 KiB, 1 MiB and 64 MiB of mostly prose, and 64 MiB of source
+code with accented letters (an escape every few bytes), over HTTP/1.1 and
+HTTP/2, through a CONNECT proxy on 127.0.0.1 and directly.  Everything runs inside a private
 network namespace (unshare --net --mount, so root is needed) whose
 /etc/hosts maps the origin's host to 127.0.0.1: no name lookup can leave
 it.  The service (bench/service.py) answers each body with a digest of
@@ -22,9 +23,11 @@ command should have sent.
 
 Each round runs the three commands once, in an order that rotates, so the
 ratios are taken pair by pair within a round; the table shows medians of
-wall times, of those ratios and of peak resident memory (the kernel's
-maximum RSS of each process, from /usr/bin/time; for jq + curl the two
-peaks added, as the two run side by side).  The table is printed and written to bench/results.md.
+wall times, of those ratios, of CPU time (user and system, from the
+kernel's accounting of each process and what it waited for; for jq + curl
+both added) and of peak resident memory (the kernel's maximum RSS of each
+process, from /usr/bin/time; for jq + curl the two peaks added, as the two
+run side by side).  The table is printed and written to bench/results.md.
 """
 
 import argparse
@@ -54,7 +57,9 @@ TIME = "/usr/bin/time"
 JQ = "/usr/bin/jq"
 PYTHON = "/usr/bin/python3"  # Debian's, which has the h2 module
 
-SIZES = (("1 KiB", 1 << 10), ("1 MiB", 1 << 20), ("64 MiB", 64 << 20))
+# Name, size in bytes, and what the text is made of.
+SIZES = (("1 KiB", 1 << 10, "prose"), ("1 MiB", 1 << 20, "prose"), ("64 MiB", 64 << 20, "prose"),
+         ("64 MiB code", 64 << 20, "code"))
 MODES = ("proxy-h1", "proxy-h2", "direct-h1", "direct-h2")
 COMMANDS = ("tepsil", "curl", "jq + curl")
 
@@ -62,7 +67,10 @@ COMMANDS = ("tepsil", "curl", "jq + curl")
 WALL_TARGETS = {
     ("jq + curl", "1 KiB"): 1.0, ("jq + curl", "1 MiB"): 0.5, ("jq + curl", "64 MiB"): 0.5,
     ("curl", "1 KiB"): 1.05, ("curl", "64 MiB"): 1.15,
+    ("jq + curl", "64 MiB code"): 0.5,
 }
+# And of CPU time.
+CPU_TARGETS = {("curl", "64 MiB code"): 1.0}
 
 
 def memory_target_mib(size):
@@ -88,6 +96,16 @@ _CODE = (
 )
 
 
+def _whole_characters(data):
+    """`data` with a character cut in two at its end made blanks."""
+    while True:
+        try:
+            data.decode("utf-8")
+            return data
+        except UnicodeDecodeError:
+            data = data[:-1] + b" "
+
+
 def make_text(size, seed):
     """About what people paste: paragraphs of prose with a few words from
     beyond ASCII, and tab-indented code; exactly `size` bytes of UTF-8."""
@@ -110,23 +128,42 @@ def make_text(size, seed):
         piece = (block + "\n\n").encode()
         parts.append(piece)
         length += len(piece)
-    data = b"".join(parts)[:size]
-    while True:  # do not cut a character in two
-        try:
-            data.decode("utf-8")
-            return data
-        except UnicodeDecodeError:
-            data = data[:-1] + b" "
+    return _whole_characters(b"".join(parts)[:size])
+
+
+_ACCENTED = ("é", "è", "à", "ü", "ö", "ñ", "ç", "ø", "å", "ł", "ő", "ș")
+_IDENTIFIERS = ("größe", "année", "niño", "café", "résumé", "Ångström", "żółw", "mañana", "naïve", "façade")
+
+
+def make_code(size, seed):
+    """Source code as people write it where identifiers, strings and
+    comments carry accented letters: tab-indented lines full of quotes and
+    backslashes; exactly `size` bytes of UTF-8."""
+    rng = random.Random(seed)
+    lines, length = [], 0
+    while length < size:
+        name = rng.choice(_IDENTIFIERS)
+        kind = rng.randrange(6)
+        if kind == 0:
+            line = f'// {rng.choice(_PROSE)} {name} {rng.choice(_PROSE)}{rng.choice(_ACCENTED)} "{name}"'
+        elif kind == 1:
+            line = f'printf("{name}: %d\\n\\t\\"%s\\"\\n", {name}, "{rng.choice(_ACCENTED)}");'
+        else:
+            line = rng.choice(_CODE).replace("name", name).replace("path", name)
+        piece = ("\t" * rng.randrange(4) + line + "\n").encode()
+        lines.append(piece)
+        length += len(piece)
+    return _whole_characters(b"".join(lines)[:size])
 
 
 def prepare_inputs(directory):
     """Writes each input, its JSON body and what jq makes of it; returns
     {size name: (input path, body path, {command: expected code})}."""
     inputs = {}
-    for name, size in SIZES:
-        text = make_text(size, seed=size)
-        input_path = os.path.join(directory, f"input-{size}.txt")
-        body_path = os.path.join(directory, f"body-{size}.json")
+    for name, size, kind in SIZES:
+        text = make_code(size, seed=size) if kind == "code" else make_text(size, seed=size)
+        input_path = os.path.join(directory, f"input-{size}-{kind}.txt")
+        body_path = os.path.join(directory, f"body-{size}-{kind}.json")
         with open(input_path, "wb") as f:
             f.write(text)
         body = json.dumps({"text": text.decode()}, ensure_ascii=False, separators=(",", ":")).encode()
@@ -164,8 +201,9 @@ class Background:
 # --- one run ---------------------------------------------------------------------
 
 class Run:
-    def __init__(self, seconds, peak_kib, output):
+    def __init__(self, seconds, cpu_seconds, peak_kib, output):
         self.seconds = seconds
+        self.cpu_seconds = cpu_seconds
         self.peak_kib = peak_kib
         self.output = output
 
@@ -175,6 +213,14 @@ def _measured(command, peak_file):
     to `peak_file`.  Measured from this script, a child's peak would start
     at the script's own, which the child inherits at fork."""
     return [TIME, "-f", "%M", "-o", peak_file, *command]
+
+
+def _wait(process):
+    """Waits for `process`; returns its exit status and the CPU time (user
+    and system) of it and of what it waited for, in seconds."""
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, usage.ru_utime + usage.ru_stime
 
 
 def _peak_kib(peak_file):
@@ -209,7 +255,7 @@ def run_command(command, setting, input_path, body_path, scratch):
             jq.stdout.close()
             processes = [jq, poster]
         output = processes[-1].stdout.read()
-        statuses = [p.wait() for p in processes]
+        statuses, cpu_seconds = zip(*(_wait(p) for p in processes))
         seconds = time.perf_counter() - started
     errors = b"".join(p.stderr.read() for p in processes)
     for p in processes:
@@ -218,7 +264,7 @@ def run_command(command, setting, input_path, body_path, scratch):
                 stream.close()
     if any(status != 0 for status in statuses):
         raise RuntimeError(f"{command} failed: statuses {statuses}: {errors.decode(errors='replace')}")
-    return Run(seconds, sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
+    return Run(seconds, sum(cpu_seconds), sum(_peak_kib(peaks[i]) for i in range(len(processes))), output)
 
 
 def answered_code(command, output):
@@ -272,9 +318,11 @@ def measure(tepsil, inputs, runs, modes, sizes, ca, cert, key, scratch):
     return measured
 
 
-def median_ratio(samples, command):
-    """The median over rounds of tepsil's wall time over `command`'s."""
-    return statistics.median(t.seconds / o.seconds for t, o in zip(samples["tepsil"], samples[command]))
+def median_ratio(samples, command, measure="seconds"):
+    """The median over rounds of tepsil's wall time (or another measure of
+    Run) over `command`'s."""
+    return statistics.median(getattr(t, measure) / getattr(o, measure)
+                             for t, o in zip(samples["tepsil"], samples[command]))
 
 
 def verdict(value, limit):
@@ -283,20 +331,26 @@ def verdict(value, limit):
 
 def tabulate(measured, runs):
     header = ["input, mode", "tepsil ms", "curl ms", "jq + curl ms", "tepsil / curl", "tepsil / jq + curl",
-              "tepsil MiB", "curl MiB", "jq + curl MiB"]
+              "tepsil CPU ms", "curl CPU ms", "CPU tepsil / curl", "tepsil MiB", "curl MiB", "jq + curl MiB"]
     rows, goals = [], []
     for (mode, size_name), samples in measured.items():
         wall = {c: statistics.median(r.seconds for r in samples[c]) * 1e3 for c in COMMANDS}
         peak = {c: statistics.median(r.peak_kib for r in samples[c]) / 1024 for c in COMMANDS}
         ratio = {c: median_ratio(samples, c) for c in ("curl", "jq + curl")}
+        cpu = {c: statistics.median(r.cpu_seconds for r in samples[c]) * 1e3 for c in COMMANDS}
+        cpu_ratio = {"curl": median_ratio(samples, "curl", "cpu_seconds")}
         rows.append([f"{size_name}, {mode}", f"{wall['tepsil']:.1f}", f"{wall['curl']:.1f}",
                      f"{wall['jq + curl']:.1f}", f"{ratio['curl']:.2f}", f"{ratio['jq + curl']:.2f}",
+                     f"{cpu['tepsil']:.1f}", f"{cpu['curl']:.1f}", f"{cpu_ratio['curl']:.2f}",
                      f"{peak['tepsil']:.1f}", f"{peak['curl']:.1f}", f"{peak['jq + curl']:.1f}"])
         for other in ("curl", "jq + curl"):
             limit = WALL_TARGETS.get((other, size_name))
             if limit is not None:
                 goals.append(f"- {size_name}, {mode}: tepsil / {other} wall time {verdict(ratio[other], limit)}")
-        if size_name == "64 MiB":
+            limit = CPU_TARGETS.get((other, size_name))
+            if limit is not None:
+                goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio[other], limit)}")
+        if size_name.startswith("64 MiB"):
             limit = memory_target_mib(64 << 20)
             goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "
                          f"(goal ≤ {limit:.1f} MiB: {'met' if peak['tepsil'] <= limit else 'MISSED'})")
@@ -312,6 +366,8 @@ def main(arguments):
     parser.add_argument("--no-build", action="store_true", help="use the tepsil already built in --build-dir")
     parser.add_argument("--quick", action="store_true", help="a few rounds only, to try the script")
     parser.add_argument("--mode", action="append", choices=MODES, help="only this mode (repeatable)")
+    parser.add_argument("--input", action="append", choices=[name for name, *_ in SIZES],
+                        help="only this input (repeatable)")
     parser.add_argument("--no-results", action="store_true", help="print the table, leave bench/results.md alone")
     options = parser.parse_args(arguments)
 
@@ -324,7 +380,8 @@ def main(arguments):
         sys.exit(isolation.reexecute(IN_NAMESPACE, [*arguments, "--no-build"] if not options.no_build else arguments))
 
     tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
-    runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}
+    runs = ({"1 KiB": 5, "1 MiB": 5, "64 MiB": 3, "64 MiB code": 3} if options.quick
+            else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9, "64 MiB code": 9})
     directory = tempfile.mkdtemp(prefix="tepsil-bench-")
     try:
         machine = report.machine_description()
@@ -335,8 +392,8 @@ def main(arguments):
         print("making inputs", flush=True)
         inputs = prepare_inputs(directory)
         print("measuring", flush=True)
-        measured = measure(tepsil, inputs, runs, options.mode or MODES, [name for name, _ in SIZES], ca, cert, key,
-                           directory)
+        measured = measure(tepsil, inputs, runs, options.mode or MODES, options.input or [name for name, *_ in SIZES],
+                           ca, cert, key, directory)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
     table = tabulate(measured, runs)

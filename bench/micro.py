@@ -22,8 +22,8 @@ SIZE_NAMES = {1 << 10: "1 KiB", 1 << 20: "1 MiB", 64 << 20: "64 MiB"}
 # Goals, by benchmark family: (kind, value, the sizes it is judged at).
 #   "GB/s": at least this many GB/s; "memcpy": at least this share of memcpy.
 GOALS = {
-    "BM_Serialize/AsciiProse": ("GB/s", 1.5, (1 << 10, 1 << 20, 64 << 20)),
-    "BM_Serialize/SourceCode": ("GB/s", 0.4, (1 << 10, 1 << 20, 64 << 20)),
+    "BM_Serialize/AsciiProse": ("GB/s", 4.0, (1 << 10, 1 << 20, 64 << 20)),
+    "BM_Serialize/SourceCode": ("GB/s", 1.5, (1 << 10, 1 << 20, 64 << 20)),
     "BM_IsValidUtf8/Ascii": ("memcpy", 1 / 3, (1 << 10, 1 << 20, 64 << 20)),
     "BM_IsValidUtf8/Mixed": ("memcpy", 1 / 3, (1 << 20, 64 << 20)),
     "BM_IsValidUtf8/MultiByte": ("memcpy", 1 / 3, (1 << 20, 64 << 20)),

@@ -12,8 +12,9 @@ endpoint, each timed from start to exit, run by run:
                 the UTF-8 check were done for free)
   jq + curl     jq -Rs '{text: .}' < input | curl ... --data-binary @-
 
-for inputs of 1 KiB, 1 MiB and 64 MiB, over HTTP/1.1 and HTTP/2, through a
-CONNECT proxy on 127.0.0.1 and directly.  Everything runs inside a private
+for inputs of 1 KiB, 1 MiB and 64 MiB of mostly prose, and 64 MiB of source
+code with accented letters (an escape every few bytes), over HTTP/1.1 and
+HTTP/2, through a CONNECT proxy on 127.0.0.1 and directly.  Everything runs inside a private
 network namespace (unshare --net --mount, so root is needed) whose
 /etc/hosts maps the origin's host to 127.0.0.1: no name lookup can leave
 it.  The service (bench/service.py) answers each body with a digest of
@@ -69,7 +70,9 @@ JQ = "/usr/bin/jq"
 PYTHON = "/usr/bin/python3"  # Debian's, which has the h2 module
 VALGRIND = "/usr/bin/valgrind"
 
-SIZES = (("1 KiB", 1 << 10), ("1 MiB", 1 << 20), ("64 MiB", 64 << 20))
+# Name, size in bytes, and what the text is made of.
+SIZES = (("1 KiB", 1 << 10, "prose"), ("1 MiB", 1 << 20, "prose"), ("64 MiB", 64 << 20, "prose"),
+         ("64 MiB code", 64 << 20, "code"))
 MODES = ("proxy-h1", "proxy-h2", "direct-h1", "direct-h2")
 COMMANDS = ("tepsil", "curl", "jq + curl")
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
@@ -80,9 +83,12 @@ ROOTS = {"file": ("e2e", "End to end (`bench/e2e.py`), CA file"),
 WALL_TARGETS = {
     ("jq + curl", "1 KiB"): 1.0, ("jq + curl", "1 MiB"): 0.5, ("jq + curl", "64 MiB"): 0.5,
     ("curl", "1 KiB"): 1.05, ("curl", "64 MiB"): 1.15,
+    ("jq + curl", "64 MiB code"): 0.5,
 }
 # With the system store: tepsil's CPU time over curl's.
 CPU_TARGETS_SYSTEM_STORE = {("curl", "1 KiB"): 0.6}
+# And of CPU time.
+CPU_TARGETS = {("curl", "64 MiB code"): 1.0}
 
 
 def memory_target_mib(size):
@@ -108,6 +114,16 @@ _CODE = (
 )
 
 
+def _whole_characters(data):
+    """`data` with a character cut in two at its end made blanks."""
+    while True:
+        try:
+            data.decode("utf-8")
+            return data
+        except UnicodeDecodeError:
+            data = data[:-1] + b" "
+
+
 def make_text(size, seed):
     """About what people paste: paragraphs of prose with a few words from
     beyond ASCII, and tab-indented code; exactly `size` bytes of UTF-8."""
@@ -130,23 +146,42 @@ def make_text(size, seed):
         piece = (block + "\n\n").encode()
         parts.append(piece)
         length += len(piece)
-    data = b"".join(parts)[:size]
-    while True:  # do not cut a character in two
-        try:
-            data.decode("utf-8")
-            return data
-        except UnicodeDecodeError:
-            data = data[:-1] + b" "
+    return _whole_characters(b"".join(parts)[:size])
+
+
+_ACCENTED = ("é", "è", "à", "ü", "ö", "ñ", "ç", "ø", "å", "ł", "ő", "ș")
+_IDENTIFIERS = ("größe", "année", "niño", "café", "résumé", "Ångström", "żółw", "mañana", "naïve", "façade")
+
+
+def make_code(size, seed):
+    """Source code as people write it where identifiers, strings and
+    comments carry accented letters: tab-indented lines full of quotes and
+    backslashes; exactly `size` bytes of UTF-8."""
+    rng = random.Random(seed)
+    lines, length = [], 0
+    while length < size:
+        name = rng.choice(_IDENTIFIERS)
+        kind = rng.randrange(6)
+        if kind == 0:
+            line = f'// {rng.choice(_PROSE)} {name} {rng.choice(_PROSE)}{rng.choice(_ACCENTED)} "{name}"'
+        elif kind == 1:
+            line = f'printf("{name}: %d\\n\\t\\"%s\\"\\n", {name}, "{rng.choice(_ACCENTED)}");'
+        else:
+            line = rng.choice(_CODE).replace("name", name).replace("path", name)
+        piece = ("\t" * rng.randrange(4) + line + "\n").encode()
+        lines.append(piece)
+        length += len(piece)
+    return _whole_characters(b"".join(lines)[:size])
 
 
 def prepare_inputs(directory):
     """Writes each input, its JSON body and what jq makes of it; returns
     {size name: (input path, body path, {command: expected code})}."""
     inputs = {}
-    for name, size in SIZES:
-        text = make_text(size, seed=size)
-        input_path = os.path.join(directory, f"input-{size}.txt")
-        body_path = os.path.join(directory, f"body-{size}.json")
+    for name, size, kind in SIZES:
+        text = make_code(size, seed=size) if kind == "code" else make_text(size, seed=size)
+        input_path = os.path.join(directory, f"input-{size}-{kind}.txt")
+        body_path = os.path.join(directory, f"body-{size}-{kind}.json")
         with open(input_path, "wb") as f:
             f.write(text)
         body = json.dumps({"text": text.decode()}, ensure_ascii=False, separators=(",", ":")).encode()
@@ -197,6 +232,14 @@ def _measured(command, peak_file):
     to `peak_file`.  Measured from this script, a child's peak would start
     at the script's own, which the child inherits at fork."""
     return [TIME, "-f", "%M", "-o", peak_file, *command]
+
+
+def _wait(process):
+    """Waits for `process`; returns its exit status and the CPU time (user
+    and system) of it and of what it waited for, in seconds."""
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, usage.ru_utime + usage.ru_stime
 
 
 def _peak_kib(peak_file):
@@ -371,7 +414,10 @@ def tabulate(measured, runs, roots):
             goals.append(f"- {size_name}, {mode}: instructions of one whole post under callgrind: tepsil "
                          f"{tepsil_count / 1e6:.1f} M, curl {curl_count / 1e6:.1f} M, tepsil / curl "
                          f"{tepsil_count / curl_count:.3f}")
-        if size_name == "64 MiB":
+            limit = CPU_TARGETS.get((other, size_name))
+            if limit is not None and roots == "file":
+                goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio, limit)}")
+        if size_name.startswith("64 MiB"):
             limit = memory_target_mib(64 << 20)
             goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "
                          f"(goal ≤ {limit:.1f} MiB: {'met' if peak['tepsil'] <= limit else 'MISSED'})")
@@ -388,7 +434,7 @@ def main(arguments):
     parser.add_argument("--quick", action="store_true", help="a few rounds only, to try the script")
     parser.add_argument("--mode", action="append", choices=MODES, help="only this mode (repeatable)")
     parser.add_argument("--no-results", action="store_true", help="print the table, leave bench/results.md alone")
-    parser.add_argument("--size", action="append", choices=[name for name, _ in SIZES],
+    parser.add_argument("--size", action="append", choices=[name for name, *_ in SIZES],
                         help="only this input size (repeatable)")
     parser.add_argument("--roots", choices=("file", "system", "both"), default="both",
                         help="how the clients trust the service: a CA file, the system store, or each in turn")
@@ -397,7 +443,8 @@ def main(arguments):
     report.enter_namespace(IN_NAMESPACE, arguments, options, ["tepsil"])
 
     tepsil = os.path.join(os.path.abspath(options.build_dir), "tepsil")
-    runs = {"1 KiB": 5, "1 MiB": 5, "64 MiB": 3} if options.quick else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9}
+    runs = ({"1 KiB": 5, "1 MiB": 5, "64 MiB": 3, "64 MiB code": 3} if options.quick
+            else {"1 KiB": 41, "1 MiB": 21, "64 MiB": 9, "64 MiB code": 9})
     directory = tempfile.mkdtemp(prefix="tepsil-bench-")
     try:
         machine = report.machine_description()
@@ -407,7 +454,7 @@ def main(arguments):
         cert, key = certificates.pair("origin")
         print("making inputs", flush=True)
         inputs = prepare_inputs(directory)
-        sizes = [name for name, _ in SIZES if not options.size or name in options.size]
+        sizes = [name for name, *_ in SIZES if not options.size or name in options.size]
         tables = {}
         for roots in ("file", "system") if options.roots == "both" else (options.roots,):
             if roots == "system":

@@ -22,9 +22,11 @@ SIZE_NAMES = {1 << 10: "1 KiB", 1 << 20: "1 MiB", 64 << 20: "64 MiB"}
 # Goals, by benchmark family: (kind, value, the sizes it is judged at).
 #   "GB/s": at least this many GB/s; "memcpy": at least this share of memcpy.
 GOALS = {
-    "BM_Serialize/AsciiProse": ("GB/s", 1.5, (1 << 10, 1 << 20, 64 << 20)),
-    "BM_Serialize/SourceCode": ("GB/s", 0.4, (1 << 10, 1 << 20, 64 << 20)),
+    "BM_Serialize/AsciiProse": ("GB/s", 4.0, (1 << 10, 1 << 20, 64 << 20)),
+    "BM_Serialize/SourceCode": ("GB/s", 1.5, (1 << 10, 1 << 20, 64 << 20)),
     "BM_IsValidUtf8/Ascii": ("memcpy", 1 / 3, (1 << 10, 1 << 20, 64 << 20)),
+    "BM_IsValidUtf8/Mixed": ("memcpy", 1 / 3, (1 << 20, 64 << 20)),
+    "BM_IsValidUtf8/MultiByte": ("memcpy", 1 / 3, (1 << 20, 64 << 20)),
     # A long string: 1 KiB is no long string, and is mostly the rest of the
     # body.
     "BM_ReadTepsilResponse/SkippedString": ("memcpy", 1 / 4, (1 << 20, 64 << 20)),
@@ -39,6 +41,8 @@ DESCRIPTIONS = {
     "BM_IsValidUtf8/Ascii": "UTF-8 check, ASCII",
     "BM_IsValidUtf8/Mixed": "UTF-8 check, mixed (1 word in 8 beyond ASCII)",
     "BM_IsValidUtf8/MultiByte": "UTF-8 check, mostly multi-byte",
+    "BM_IsValidUtf8Avx2/Mixed": "UTF-8 check, mixed, AVX2 alone",
+    "BM_IsValidUtf8Avx2/MultiByte": "UTF-8 check, mostly multi-byte, AVX2 alone",
     "BM_ReadTepsilResponse/SkippedString": "read response, long skipped string member",
     "BM_ReadTepsilResponse/SkippedNumbers": "read response, long skipped array of numbers",
     "BM_ReadTepsilResponse/DeepNesting": "read response, deeply nested skipped member",

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tepsil {
 namespace {
@@ -54,15 +56,15 @@ TEST(SerializeTest, EveryControlByteIsEscaped) {
 }
 
 // The body as each run of plain bytes and each escape appended in turn to
-// a 128-byte buffer: what serialize() must produce, growth included.
+// `out`: what serialize() must produce, growth included.
 struct AppendedOneByOne {
   std::string body;
   std::size_t capacity;
 };
-AppendedOneByOne AppendOneByOne(std::string_view text) {
+AppendedOneByOne AppendOneByOne(std::string_view text, ByteBuffer out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  ByteBuffer out(128);
-  out.Append(R"({"text":")");
+  // Each piece of the object around the text is one append of its own.
+  for (std::string_view piece : {"{", "\"", "text", "\"", ":", "\""}) out.Append(piece);
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -84,9 +86,11 @@ AppendedOneByOne AppendOneByOne(std::string_view text) {
     run_start = i + 1;
   }
   out.Append(text.substr(run_start));
-  out.Append(R"("})");
+  out.Append('"');
+  out.Append('}');
   return {std::string(out.view()), out.capacity()};
 }
+AppendedOneByOne AppendOneByOne(std::string_view text) { return AppendOneByOne(text, ByteBuffer(128)); }
 
 // Long texts take the block path; their bytes and the buffer's growth must
 // be those of appending every run and escape in turn, whatever the mix.
@@ -116,6 +120,54 @@ TEST(SerializeTest, LongTextsMatchAppendingInTurn) {
     const AppendedOneByOne expected = AppendOneByOne(text);
     EXPECT_EQ(out.view(), expected.body) << "text of " << text.size() << " bytes";
     EXPECT_EQ(out.capacity(), expected.capacity) << "text of " << text.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace tepsil
+
+namespace tepsil {
+namespace {
+
+// A buffer of `capacity` holding `size` bytes, as serialize() may be handed one.
+ByteBuffer BufferHolding(std::size_t capacity, std::size_t size) {
+  ByteBuffer buffer(capacity);
+  buffer.Append(std::string(size, '#'));
+  return buffer;
+}
+
+// Random texts, from bytes that are mostly escapes to bytes that never
+// are, of sizes around the escaping's blocks and the buffer's doublings,
+// into fresh and part-filled buffers: the bytes and the growth must be
+// those of the simple writer above.
+TEST(SerializeTest, RandomTextsMatchAppendingInTurn) {
+  std::mt19937 random(7);
+  const std::string_view alphabets[] = {
+      "\"\\\n\t\x01\x1f" "a",                             // nearly all escapes
+      "if (x == \"\") return \"\\n\";\n\t\t",              // source code
+      "plain words and blanks.\n",                               // an escape now and then
+      "\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80 \x7f/",   // nothing to escape
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= 300; ++size) sizes.push_back(size);
+  for (std::size_t around : {std::size_t{1} << 10, std::size_t{1} << 12, std::size_t{1} << 16})
+    for (int k = 0; k < 12; ++k) sizes.push_back(around - 150 + random() % 300);
+  sizes.push_back((std::size_t{2} << 20) + random() % 1000);  // past the size at which the buffer is mapped
+  for (std::size_t size : sizes) {
+    const std::string_view alphabet = alphabets[random() % std::size(alphabets)];
+    std::string text(size, '\0');
+    for (char& byte : text) byte = random() % 8 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+    // Fresh as the program makes it, or already holding a few bytes, so
+    // that the doublings fall elsewhere in the text.
+    const std::size_t capacity = random() % 2 == 0 ? 128 : 1 + random() % 4096;
+    const std::size_t held = random() % 2 == 0 ? 0 : random() % (capacity + 1);
+    TepsilRequest request;
+    request.text.Append(text);
+    ByteBuffer out = BufferHolding(capacity, held);
+    serialize(request, out);
+    const AppendedOneByOne expected = AppendOneByOne(text, BufferHolding(capacity, held));
+    ASSERT_EQ(out.view(), expected.body) << "text of " << size << " bytes into " << held << " of " << capacity;
+    ASSERT_EQ(out.capacity(), expected.capacity) << "text of " << size << " bytes into " << held << " of " << capacity;
   }
 }
 

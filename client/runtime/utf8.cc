@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/runtime/utf8_by_isa.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,9 +38,8 @@ bool AllAscii64(const unsigned char* p) {
 #endif
 }
 
-}  // namespace
-
-bool IsValidUtf8(std::string_view bytes) {
+// Byte by byte after any ASCII: for processors without AVX2.
+bool IsValidUtf8Scalar(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = p + bytes.size();
   while (p < end) {
@@ -78,6 +79,37 @@ bool IsValidUtf8(std::string_view bytes) {
     p += length;
   }
   return true;
+}
+
+}  // namespace
+
+std::vector<Utf8Checker> AvailableUtf8Checkers() {
+  std::vector<Utf8Checker> checkers{Utf8Checker::kScalar};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) checkers.push_back(Utf8Checker::kAvx2);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) checkers.push_back(Utf8Checker::kAvx512);
+#endif
+  return checkers;
+}
+
+bool IsValidUtf8With(Utf8Checker checker, std::string_view bytes) {
+  [[maybe_unused]] const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  switch (checker) {
+#if defined(__x86_64__)
+    case Utf8Checker::kAvx512:
+      return utf8_lookup::IsValidUtf8Avx512(data, bytes.size());
+    case Utf8Checker::kAvx2:
+      return utf8_lookup::IsValidUtf8Avx2(data, bytes.size());
+#endif
+    default:
+      return IsValidUtf8Scalar(bytes);
+  }
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  // The widest checker this processor has, looked up once.
+  static const Utf8Checker best = AvailableUtf8Checkers().back();
+  return IsValidUtf8With(best, bytes);
 }
 
 }  // namespace tepsil

@@ -23,8 +23,6 @@ namespace {
 // handling it.
 constexpr int kMaxRetries = 2;
 
-constexpr std::string_view kCreationFailure = "failed to create the HTTP client: ";
-
 // True when an HTTP/2 connection went away gracefully (GOAWAY) with the
 // request unhandled: libcurl ends such a transfer with CURLE_HTTP2 and
 // nothing in the error buffer, before any response head.
@@ -70,7 +68,7 @@ Result<Response> ClientCore::Send(Request request) {
   // followed before them.
   UrlHandle parsed = UrlHandle::Create();
   // Only lack of memory stops libcurl from making an empty URL handle.
-  if (!parsed) RaiseInternalFailure("event loop thread panicked");
+  if (!parsed) RaiseInternalFailure(kLibcurlMachineryFailure);
   if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
       code != CURLUE_OK) {
     return BuilderError(request.url, curl_url_strerror(code));
@@ -204,11 +202,11 @@ Client Client::Create() { return CreateWith(std::make_unique<ProcessEnvironment>
 // OpenSSL failing to start, or not one trusted root to be loaded.
 Client Client::CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings) {
   if (CURLcode code = InitCurlOnce(); code != CURLE_OK) {
-    RaiseInternalFailure(std::string(kCreationFailure) + "GlobalInit { code: " + std::to_string(code) +
+    RaiseInternalFailure(std::string(kClientCreationFailure) + "GlobalInit { code: " + std::to_string(code) +
                          ", message: \"" + curl_easy_strerror(code) + "\" }");
   }
   TrustedRoots roots = TrustedRoots::Load(*env);
-  if (roots.empty()) RaiseInternalFailure(std::string(kCreationFailure) + roots.NoRootsDescription());
+  if (roots.empty()) RaiseInternalFailure(std::string(kClientCreationFailure) + roots.NoRootsDescription());
   return Client(std::make_unique<ClientCore>(std::move(env), std::move(roots), settings));
 }
 

@@ -66,6 +66,15 @@ Error BodyFailure(const TransferOutcome& outcome);
 // "error decoding response body", "operation timed out".
 Error BodyTimeout();
 
+// The text of the internal failure raised when libcurl's own machinery
+// fails: a handle it cannot make, an option or list it refuses, a multi
+// call that fails.  Nothing from outside can cause one.
+inline constexpr std::string_view kLibcurlMachineryFailure = "event loop thread panicked";
+
+// The start of the text of the internal failure raised when the client
+// cannot be made; what could not be made follows.
+inline constexpr std::string_view kClientCreationFailure = "failed to create the HTTP client: ";
+
 }  // namespace tepsil::http
 
 #endif  // TEPSIL_CLIENT_HTTP_FAILURE_H_

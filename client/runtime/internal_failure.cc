@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 
 #include "client/runtime/backtrace.h"
+#include "client/runtime/decimal_text.h"
 #include "client/runtime/short_backtrace.h"
 #include "client/runtime/thread_identity.h"
 #include "client/runtime/write_all.h"
@@ -51,27 +51,13 @@ FailureReportStyle ProcessReportStyle() {
   }
 }
 
-// Text pieces of a head, with the numbers already in decimal.
-struct DecimalText {
-  char digits[24];
-  std::size_t length;
-  std::string_view view() const { return {digits, length}; }
-};
-
-DecimalText Decimal(long value) {
-  DecimalText text{};
-  auto [end, error] = std::to_chars(text.digits, text.digits + sizeof text.digits, value);
-  text.length = error == std::errc() ? static_cast<std::size_t>(end - text.digits) : 0;
-  return text;
-}
-
 // The head of a report as the pieces it is made of.
 class HeadPieces {
  public:
   HeadPieces(std::string_view thread_name, long thread_id, std::string_view text, const std::source_location& where)
-      : id_(Decimal(thread_id)),
-        line_(Decimal(where.line())),
-        column_(Decimal(where.column())),
+      : id_(thread_id),
+        line_(where.line()),
+        column_(where.column()),
         pieces_{"\nthread '", thread_name, "' (", id_.view(), ") panicked at ", where.file_name(), ":",
                 line_.view(), ":", column_.view(), ":\n", text, "\n"} {}
   // The pieces point into the object itself.

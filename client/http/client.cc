@@ -45,16 +45,14 @@ class ClientCore {
   Result<Response> Send(Request request);
 
  private:
-  // Detaches the transfers whose wait ended, waiting for their lookups.
-  void DropAbandoned() noexcept {
-    for (std::unique_ptr<Transfer>& transfer : abandoned_) loop_.Remove(*transfer);
-    abandoned_.clear();
-  }
+  // Drops the transfers whose wait ended, waiting for their lookups.
+  void DropAbandoned() noexcept { abandoned_.clear(); }
 
   std::unique_ptr<const Environment> env_;
   TrustedRoots roots_;
   ClientSettings settings_;
   EventLoop loop_;
+  // After the loop, so that these leave it before it goes.
   std::vector<std::unique_ptr<Transfer>> abandoned_;
   // See HopRequest::http1_connections.
   std::set<std::string> http1_connections_;
@@ -164,17 +162,14 @@ Response::Response(Response&& other) noexcept
 
 Response& Response::operator=(Response&& other) noexcept {
   if (this != &other) {
-    if (transfer_) loop_->Remove(*transfer_);
-    transfer_ = std::move(other.transfer_);
+    transfer_ = std::move(other.transfer_);  // the old transfer leaves its loop
     loop_ = std::exchange(other.loop_, nullptr);
     body_time_limit_ = other.body_time_limit_;
   }
   return *this;
 }
 
-Response::~Response() {
-  if (transfer_) loop_->Remove(*transfer_);
-}
+Response::~Response() = default;
 
 int Response::status() const { return transfer_->status(); }
 

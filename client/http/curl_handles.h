@@ -19,7 +19,7 @@ namespace tepsil::http {
 CURLcode InitCurlOnce();
 
 // Owner of a CURL* easy handle.  The handle must not be in a multi handle
-// when this is destroyed (MultiHandle::Remove first).
+// when this is destroyed; a Transfer sees to that for its own.
 class EasyHandle {
  public:
   EasyHandle() noexcept = default;

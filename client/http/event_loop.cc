@@ -19,9 +19,14 @@ void EventLoop::Add(Transfer& transfer) {
   // inside one of its callbacks, or lack of memory: each transfer is added
   // once, from outside libcurl, so only its own machinery can fail here.
   if (curl_multi_add_handle(multi_.get(), transfer.easy()) != CURLM_OK) RaiseInternalFailure(kLibcurlMachineryFailure);
+  transfer.loop_ = this;
 }
 
-void EventLoop::Remove(Transfer& transfer) noexcept { curl_multi_remove_handle(multi_.get(), transfer.easy()); }
+void EventLoop::Remove(Transfer& transfer) noexcept {
+  if (transfer.loop_ != this) return;
+  curl_multi_remove_handle(multi_.get(), transfer.easy());
+  transfer.loop_ = nullptr;
+}
 
 bool EventLoop::RunUntil(Clock::time_point deadline, const std::function<bool()>& finished) {
   for (;;) {

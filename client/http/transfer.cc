@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "client/http/event_loop.h"
 #include "client/http/failure.h"
 #include "client/http/request_head.h"
 #include "client/http/socket_options.h"
@@ -139,7 +140,9 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   return transfer;
 }
 
-Transfer::~Transfer() = default;
+Transfer::~Transfer() {
+  if (loop_ != nullptr) loop_->Remove(*this);
+}
 
 long Transfer::http_version() const {
   long version = 0;

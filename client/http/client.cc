@@ -113,7 +113,7 @@ Result<Response> ClientCore::Send(Request request) {
       } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kRefusedStream) {
         outcome.code = CURLE_HTTP2_STREAM;
         outcome.error_text = "the server refused the stream (REFUSED_STREAM)";
-      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kHttp1) {
+      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kDeadHttp1Connection) {
         outcome.code = CURLE_OK;  // the connection closed before the head
       }
       return SendFailure(shown_url, outcome);

@@ -243,7 +243,9 @@ bool EntryMatches(std::string_view entry, const Target& target) {
   return name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.';
 }
 
-bool IsException(std::string_view no_proxy, const Target& target) {
+// Whether an entry of the comma-separated `no_proxy` list covers
+// `target`, which then goes direct.
+bool MatchesNoProxy(std::string_view no_proxy, const Target& target) {
   while (true) {
     const std::size_t comma = no_proxy.find(',');
     std::string_view entry = no_proxy.substr(0, comma);
@@ -276,7 +278,7 @@ std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view 
   if (!proxy) return std::nullopt;
 
   if (const std::optional<std::string> no_proxy = GetTextUpperFirst(env, "NO_PROXY");
-      no_proxy && IsException(*no_proxy, *target))
+      no_proxy && MatchesNoProxy(*no_proxy, *target))
     return std::nullopt;
   return proxy;
 }

@@ -209,7 +209,7 @@ int Transfer::OnRequestStart(void* opaque, char*, char* local_ip, int, int local
   // answer.  Only the first is allowed, within the budget.
   if (self->attempts_ > 0) {
     if (self->http1_connections_ && self->http1_connections_->contains(self->connection_)) {
-      self->stopped_retry_ = StoppedRetry::kHttp1;
+      self->stopped_retry_ = StoppedRetry::kDeadHttp1Connection;
       return CURL_PREREQFUNC_ABORT;
     }
     if (self->attempts_ >= self->attempts_allowed_) {

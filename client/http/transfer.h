@@ -84,8 +84,8 @@ class Transfer {
   // again.
   enum class StoppedRetry {
     kNone,
-    kRefusedStream,  // HTTP/2 stream refused, beyond the budget
-    kHttp1,          // a reused HTTP/1.1 connection died; never sent again
+    kRefusedStream,        // HTTP/2 stream refused, beyond the budget
+    kDeadHttp1Connection,  // a reused HTTP/1.1 connection died; never sent again
   };
   StoppedRetry stopped_retry() const { return stopped_retry_; }
 

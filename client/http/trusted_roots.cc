@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,19 +42,10 @@ class FileDescriptor {
 };
 
 // Owns a directory stream.
-class DirectoryStream {
- public:
-  explicit DirectoryStream(DIR* dir) : dir_(dir) {}
-  DirectoryStream(const DirectoryStream&) = delete;
-  DirectoryStream& operator=(const DirectoryStream&) = delete;
-  ~DirectoryStream() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
+struct CloseDirectory {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
 // The whole content of `fd`, or nullopt when a read fails.
 std::optional<std::string> ReadAll(int fd, off_t size_hint) {

@@ -27,9 +27,10 @@ thread_local int failures_in_hand = 0;
 enum class StyleState : int { kUndecided, kOff, kShort, kFull };
 std::atomic<StyleState> report_style{StyleState::kUndecided};
 
-// Set at start; the first report in the off style clears it and adds the
-// note, so the note appears once per process.
-std::atomic<bool> first_failure_mark{true};
+// Whether the note on how to see a backtrace is still to be shown: the
+// first report in the off style clears it and adds the note, so the note
+// appears once per process.
+std::atomic<bool> backtrace_note_pending{true};
 
 // Keeps the reports of two threads from mixing.
 std::mutex reporting_lock;
@@ -82,7 +83,7 @@ void WriteStackBacktrace(FailureReportStyle style, const std::vector<void*>& add
     for (std::size_t index = 0; index < frames.size(); ++index) text += FormatFullFrame(index, frames[index]);
   } else {
     // Frame 0 is RaiseInternalFailure itself.
-    text += RenderShortBacktrace(frames, 1, reinterpret_cast<std::uintptr_t>(&BeginShortBacktrace));
+    text += RenderShortBacktrace(frames, 1, reinterpret_cast<std::uintptr_t>(&CallMarkingShortBacktraceEnd));
     text += kShortBacktraceNote;
   }
   WriteAll(kStderr, text);
@@ -169,7 +170,7 @@ void RaiseInternalFailure(std::string_view text, std::source_location where) {
       }
     }
     if (style == FailureReportStyle::kOff) {
-      if (first_failure_mark.exchange(false)) WriteAll(kStderr, kBacktraceNote);
+      if (backtrace_note_pending.exchange(false)) WriteAll(kStderr, kBacktraceNote);
     } else {
       WriteStackBacktrace(style, addresses);
     }

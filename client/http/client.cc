@@ -125,8 +125,9 @@ Result<Response> ClientCore::Send(Request request) {
     if (action != RedirectAction::kNone && transfer->location()) {
       LocationTarget target = ResolveLocation(hop.url, *transfer->location());
       if (target.kind != LocationTarget::Kind::kUnusable) {
-        // Let a short body already on its way finish, so that the
-        // connection can serve the next hop.
+        // Give the body one round of work, without waiting: a short body
+        // already received finishes, and the connection can serve the
+        // next hop; one still on its way takes the connection with it.
         if (!transfer->done() && transfer->BeginBody() == CURLE_OK)
           loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
         loop_.Remove(*transfer);

@@ -31,11 +31,12 @@ struct TransferOutcome {
 };
 
 // The number of the failed system call that caused `outcome`, or 0 when
-// none did.  For a failed connect it is libcurl's errno.  For any other
-// failure libcurl's text must end with ": " and the system's text, as its
-// texts for failed reads and writes do ("Recv failure: Connection reset by
-// peer"); the number is the errno when its text is that one, or else the
-// number whose system text it is.
+// none did.  For CURLE_COULDNT_CONNECT it is libcurl's errno as it stands,
+// 0 included.  For any other failure libcurl's text (CurlFailureText) must
+// end with ": " and the system's text, as its texts for failed reads and
+// writes do ("Recv failure: Connection reset by peer"); the number is
+// libcurl's errno when that text is its, or else the lowest number whose
+// system text it is.
 int SystemErrorNumber(const TransferOutcome& outcome);
 
 // libcurl's text for `code`: the error buffer when it holds anything, or

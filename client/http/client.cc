@@ -31,6 +31,24 @@ bool WentAwayBeforeHandling(const Transfer& transfer, const TransferOutcome& out
          !transfer.head_complete();
 }
 
+// `url` in normal form, or the builder error that refuses it: not a URL,
+// relative, or of a scheme other than http and https.
+Result<std::string> NormalizedHttpUrl(const std::string& url) {
+  UrlHandle parsed = UrlHandle::Create();
+  // Only lack of memory stops libcurl from making an empty URL handle.
+  if (!parsed) RaiseInternalFailure(kLibcurlMachineryFailure);
+  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      code != CURLUE_OK) {
+    return BuilderError(url, curl_url_strerror(code));
+  }
+  std::string shown_url;
+  std::string scheme;
+  if (parsed.Get(CURLUPART_URL, shown_url) != CURLUE_OK || parsed.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK)
+    return BuilderError(url, "relative URL without a base");
+  if (scheme != "http" && scheme != "https") return BuilderError(shown_url, "URL scheme is not allowed");
+  return shown_url;
+}
+
 }  // namespace
 
 class ClientCore {
@@ -64,18 +82,9 @@ Result<Response> ClientCore::Send(Request request) {
 
   // Failures name the URL as handed over, in normal form, whatever was
   // followed before them.
-  UrlHandle parsed = UrlHandle::Create();
-  // Only lack of memory stops libcurl from making an empty URL handle.
-  if (!parsed) RaiseInternalFailure(kLibcurlMachineryFailure);
-  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-      code != CURLUE_OK) {
-    return BuilderError(request.url, curl_url_strerror(code));
-  }
-  std::string shown_url;
-  std::string scheme;
-  if (parsed.Get(CURLUPART_URL, shown_url) != CURLUE_OK || parsed.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK)
-    return BuilderError(request.url, "relative URL without a base");
-  if (scheme != "http" && scheme != "https") return BuilderError(shown_url, "URL scheme is not allowed");
+  Result<std::string> normalized = NormalizedHttpUrl(request.url);
+  if (!normalized.ok()) return std::move(normalized).error();
+  const std::string shown_url = std::move(normalized).value();
 
   HopRequest hop;
   hop.method = std::move(request.method);

@@ -11,7 +11,7 @@ struct StatusEntry {
   std::string_view phrase;
 };
 
-// Sorted by number; 61 entries.
+// Sorted by number (checked below); 61 entries.
 constexpr std::array<StatusEntry, 61> kReasonPhrases = {{
     {100, "Continue"},
     {101, "Switching Protocols"},
@@ -75,6 +75,12 @@ constexpr std::array<StatusEntry, 61> kReasonPhrases = {{
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
 }};
+
+// ReasonPhrase searches the table by halves.
+static_assert(std::adjacent_find(kReasonPhrases.begin(), kReasonPhrases.end(),
+                                 [](const StatusEntry& a, const StatusEntry& b) { return a.status >= b.status; }) ==
+                  kReasonPhrases.end(),
+              "the reason phrases must be in strictly increasing order of status");
 
 }  // namespace
 

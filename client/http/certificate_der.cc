@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "client/runtime/ascii.h"
+
 namespace tepsil::http {
 namespace {
 
@@ -119,7 +121,7 @@ class CanonicalFold {
     if (code_point >= 0x80) return;
     const auto c = static_cast<unsigned char>(code_point);
     if (c == ' ' || (c >= '\t' && c <= '\r')) return;
-    hash_.Add(c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c);
+    hash_.Add(static_cast<unsigned char>(AsciiLower(static_cast<char>(c))));
   }
 
   // Adds the character that starts at `p`, read leniently (OpenSSL refuses
@@ -341,7 +343,7 @@ bool TakeTime(std::string_view& in) {
   const std::size_t digits = tag == kUtcTime ? 12 : 14;
   if (!time || time->content.size() != digits + 1 || time->content.back() != 'Z') return false;
   for (std::size_t i = 0; i < digits; ++i)
-    if (time->content[i] < '0' || time->content[i] > '9') return false;
+    if (!IsAsciiDigit(time->content[i])) return false;
   return true;
 }
 

@@ -23,14 +23,30 @@ namespace {
 // handling it.
 constexpr int kMaxRetries = 2;
 
-constexpr std::string_view kCreationFailure = "failed to create the HTTP client: ";
-
 // True when an HTTP/2 connection went away gracefully (GOAWAY) with the
 // request unhandled: libcurl ends such a transfer with CURLE_HTTP2 and
 // nothing in the error buffer, before any response head.
 bool WentAwayBeforeHandling(const Transfer& transfer, const TransferOutcome& outcome) {
   return outcome.code == CURLE_HTTP2 && outcome.request_started && outcome.error_text.empty() &&
          !transfer.head_complete();
+}
+
+// `url` in normal form, or the builder error that refuses it: not a URL,
+// relative, or of a scheme other than http and https.
+Result<std::string> NormalizedHttpUrl(const std::string& url) {
+  UrlHandle parsed = UrlHandle::Create();
+  // Only lack of memory stops libcurl from making an empty URL handle.
+  if (!parsed) RaiseInternalFailure(kLibcurlMachineryFailure);
+  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      code != CURLUE_OK) {
+    return BuilderError(url, curl_url_strerror(code));
+  }
+  std::string shown_url;
+  std::string scheme;
+  if (parsed.Get(CURLUPART_URL, shown_url) != CURLUE_OK || parsed.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK)
+    return BuilderError(url, "relative URL without a base");
+  if (scheme != "http" && scheme != "https") return BuilderError(shown_url, "URL scheme is not allowed");
+  return shown_url;
 }
 
 }  // namespace
@@ -47,16 +63,14 @@ class ClientCore {
   Result<Response> Send(Request request);
 
  private:
-  // Detaches the transfers whose wait ended, waiting for their lookups.
-  void DropAbandoned() noexcept {
-    for (std::unique_ptr<Transfer>& transfer : abandoned_) loop_.Remove(*transfer);
-    abandoned_.clear();
-  }
+  // Drops the transfers whose wait ended, waiting for their lookups.
+  void DropAbandoned() noexcept { abandoned_.clear(); }
 
   std::unique_ptr<const Environment> env_;
   TrustedRoots roots_;
   ClientSettings settings_;
   EventLoop loop_;
+  // After the loop, so that these leave it before it goes.
   std::vector<std::unique_ptr<Transfer>> abandoned_;
   // See HopRequest::http1_connections.
   std::set<std::string> http1_connections_;
@@ -68,18 +82,9 @@ Result<Response> ClientCore::Send(Request request) {
 
   // Failures name the URL as handed over, in normal form, whatever was
   // followed before them.
-  UrlHandle parsed = UrlHandle::Create();
-  // Only lack of memory stops libcurl from making an empty URL handle.
-  if (!parsed) RaiseInternalFailure("event loop thread panicked");
-  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-      code != CURLUE_OK) {
-    return BuilderError(request.url, curl_url_strerror(code));
-  }
-  std::string shown_url;
-  std::string scheme;
-  if (parsed.Get(CURLUPART_URL, shown_url) != CURLUE_OK || parsed.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK)
-    return BuilderError(request.url, "relative URL without a base");
-  if (scheme != "http" && scheme != "https") return BuilderError(shown_url, "URL scheme is not allowed");
+  Result<std::string> normalized = NormalizedHttpUrl(request.url);
+  if (!normalized.ok()) return std::move(normalized).error();
+  const std::string shown_url = std::move(normalized).value();
 
   HopRequest hop;
   hop.method = std::move(request.method);
@@ -117,7 +122,7 @@ Result<Response> ClientCore::Send(Request request) {
       } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kRefusedStream) {
         outcome.code = CURLE_HTTP2_STREAM;
         outcome.error_text = "the server refused the stream (REFUSED_STREAM)";
-      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kHttp1) {
+      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kDeadHttp1Connection) {
         outcome.code = CURLE_OK;  // the connection closed before the head
       }
       return SendFailure(shown_url, outcome);
@@ -129,8 +134,9 @@ Result<Response> ClientCore::Send(Request request) {
     if (action != RedirectAction::kNone && transfer->location()) {
       LocationTarget target = ResolveLocation(hop.url, *transfer->location());
       if (target.kind != LocationTarget::Kind::kUnusable) {
-        // Let a short body already on its way finish, so that the
-        // connection can serve the next hop.
+        // Give the body one round of work, without waiting: a short body
+        // already received finishes, and the connection can serve the
+        // next hop; one still on its way takes the connection with it.
         if (!transfer->done() && transfer->BeginBody() == CURLE_OK)
           loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
         loop_.Remove(*transfer);
@@ -166,17 +172,14 @@ Response::Response(Response&& other) noexcept
 
 Response& Response::operator=(Response&& other) noexcept {
   if (this != &other) {
-    if (transfer_) loop_->Remove(*transfer_);
-    transfer_ = std::move(other.transfer_);
+    transfer_ = std::move(other.transfer_);  // the old transfer leaves its loop
     loop_ = std::exchange(other.loop_, nullptr);
     body_time_limit_ = other.body_time_limit_;
   }
   return *this;
 }
 
-Response::~Response() {
-  if (transfer_) loop_->Remove(*transfer_);
-}
+Response::~Response() = default;
 
 int Response::status() const { return transfer_->status(); }
 
@@ -204,11 +207,11 @@ Client Client::Create() { return CreateWith(std::make_unique<ProcessEnvironment>
 // OpenSSL failing to start, or not one trusted root to be loaded.
 Client Client::CreateWith(std::unique_ptr<const Environment> env, ClientSettings settings) {
   if (CURLcode code = InitCurlOnce(); code != CURLE_OK) {
-    RaiseInternalFailure(std::string(kCreationFailure) + "GlobalInit { code: " + std::to_string(code) +
+    RaiseInternalFailure(std::string(kClientCreationFailure) + "GlobalInit { code: " + std::to_string(code) +
                          ", message: \"" + curl_easy_strerror(code) + "\" }");
   }
   TrustedRoots roots = TrustedRoots::Load(*env);
-  if (roots.empty()) RaiseInternalFailure(std::string(kCreationFailure) + roots.NoRootsDescription());
+  if (roots.empty()) RaiseInternalFailure(std::string(kClientCreationFailure) + roots.NoRootsDescription());
   return Client(std::make_unique<ClientCore>(std::move(env), std::move(roots), settings));
 }
 

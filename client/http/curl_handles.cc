@@ -41,62 +41,19 @@ CURLcode InitCurlOnce() {
   return outcome;
 }
 
-EasyHandle& EasyHandle::operator=(EasyHandle&& other) noexcept {
-  if (this != &other) {
-    if (handle_) curl_easy_cleanup(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-EasyHandle::~EasyHandle() {
-  if (handle_) curl_easy_cleanup(handle_);
-}
-
-MultiHandle& MultiHandle::operator=(MultiHandle&& other) noexcept {
-  if (this != &other) {
-    if (handle_) curl_multi_cleanup(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-MultiHandle::~MultiHandle() {
-  if (handle_) curl_multi_cleanup(handle_);
-}
-
-HeaderList& HeaderList::operator=(HeaderList&& other) noexcept {
-  if (this != &other) {
-    curl_slist_free_all(list_);
-    list_ = std::exchange(other.list_, nullptr);
-  }
-  return *this;
-}
-
-HeaderList::~HeaderList() { curl_slist_free_all(list_); }
-
 bool HeaderList::Append(const std::string& line) noexcept {
-  curl_slist* longer = curl_slist_append(list_, line.c_str());
+  curl_slist* longer = curl_slist_append(list_.get(), line.c_str());
   if (!longer) return false;
-  list_ = longer;
+  // `longer` is the same list, grown, or a new one when it was empty: the
+  // owner takes it without freeing the old head.
+  static_cast<void>(list_.release());
+  list_.reset(longer);
   return true;
-}
-
-UrlHandle& UrlHandle::operator=(UrlHandle&& other) noexcept {
-  if (this != &other) {
-    if (handle_) curl_url_cleanup(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-UrlHandle::~UrlHandle() {
-  if (handle_) curl_url_cleanup(handle_);
 }
 
 CURLUcode UrlHandle::Get(CURLUPart part, std::string& out, unsigned int flags) const {
   char* text = nullptr;
-  CURLUcode code = curl_url_get(handle_, part, &text, flags);
+  CURLUcode code = curl_url_get(handle_.get(), part, &text, flags);
   if (code == CURLUE_OK) {
     out.assign(text);
     curl_free(text);

@@ -1,13 +1,14 @@
 // Move-only owners of libcurl's handles, so that every path out of the
-// client releases them exactly once.
+// client releases them exactly once.  Each is a std::unique_ptr with the
+// matching libcurl release function, plus what its callers need.
 #ifndef TEPSIL_CLIENT_HTTP_CURL_HANDLES_H_
 #define TEPSIL_CLIENT_HTTP_CURL_HANDLES_H_
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace tepsil::http {
 
@@ -18,26 +19,31 @@ namespace tepsil::http {
 // configuration file, and SSLKEYLOGFILE is gone from the environment.
 CURLcode InitCurlOnce();
 
+// A deleter that hands a libcurl object back through `Free`; unique_ptr
+// calls it only for a non-null one.
+template <auto Free>
+struct CurlFree {
+  template <typename Object>
+  void operator()(Object* object) const noexcept {
+    Free(object);
+  }
+};
+
 // Owner of a CURL* easy handle.  The handle must not be in a multi handle
-// when this is destroyed (MultiHandle::Remove first).
+// when this is destroyed; a Transfer sees to that for its own.
 class EasyHandle {
  public:
   EasyHandle() noexcept = default;
   explicit EasyHandle(CURL* handle) noexcept : handle_(handle) {}
-  EasyHandle(EasyHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  EasyHandle& operator=(EasyHandle&& other) noexcept;
-  EasyHandle(const EasyHandle&) = delete;
-  EasyHandle& operator=(const EasyHandle&) = delete;
-  ~EasyHandle();
 
   // A fresh handle, or an empty owner when libcurl is out of memory.
   static EasyHandle Create() noexcept { return EasyHandle(curl_easy_init()); }
 
-  CURL* get() const noexcept { return handle_; }
+  CURL* get() const noexcept { return handle_.get(); }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
 
  private:
-  CURL* handle_ = nullptr;
+  std::unique_ptr<CURL, CurlFree<&curl_easy_cleanup>> handle_;
 };
 
 // Owner of a CURLM* multi handle; it holds the connection cache that
@@ -46,39 +52,29 @@ class MultiHandle {
  public:
   MultiHandle() noexcept = default;
   explicit MultiHandle(CURLM* handle) noexcept : handle_(handle) {}
-  MultiHandle(MultiHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  MultiHandle& operator=(MultiHandle&& other) noexcept;
-  MultiHandle(const MultiHandle&) = delete;
-  MultiHandle& operator=(const MultiHandle&) = delete;
-  ~MultiHandle();
 
   static MultiHandle Create() noexcept { return MultiHandle(curl_multi_init()); }
 
-  CURLM* get() const noexcept { return handle_; }
+  CURLM* get() const noexcept { return handle_.get(); }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
 
  private:
-  CURLM* handle_ = nullptr;
+  std::unique_ptr<CURLM, CurlFree<&curl_multi_cleanup>> handle_;
 };
 
 // Owner of a curl_slist, built by appending lines.
 class HeaderList {
  public:
   HeaderList() noexcept = default;
-  HeaderList(HeaderList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
-  HeaderList& operator=(HeaderList&& other) noexcept;
-  HeaderList(const HeaderList&) = delete;
-  HeaderList& operator=(const HeaderList&) = delete;
-  ~HeaderList();
 
   // Appends a copy of `line`; false when libcurl is out of memory (the
   // list is then unchanged).
   [[nodiscard]] bool Append(const std::string& line) noexcept;
 
-  curl_slist* get() const noexcept { return list_; }
+  curl_slist* get() const noexcept { return list_.get(); }
 
  private:
-  curl_slist* list_ = nullptr;
+  std::unique_ptr<curl_slist, CurlFree<&curl_slist_free_all>> list_;
 };
 
 // Owner of a CURLU* URL handle.
@@ -86,24 +82,19 @@ class UrlHandle {
  public:
   UrlHandle() noexcept = default;
   explicit UrlHandle(CURLU* handle) noexcept : handle_(handle) {}
-  UrlHandle(UrlHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  UrlHandle& operator=(UrlHandle&& other) noexcept;
-  UrlHandle(const UrlHandle&) = delete;
-  UrlHandle& operator=(const UrlHandle&) = delete;
-  ~UrlHandle();
 
   static UrlHandle Create() noexcept { return UrlHandle(curl_url()); }
   // A copy of this handle's URL, or an empty owner when out of memory.
-  UrlHandle Duplicate() const noexcept { return UrlHandle(handle_ ? curl_url_dup(handle_) : nullptr); }
+  UrlHandle Duplicate() const noexcept { return UrlHandle(handle_ ? curl_url_dup(handle_.get()) : nullptr); }
 
-  CURLU* get() const noexcept { return handle_; }
+  CURLU* get() const noexcept { return handle_.get(); }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
 
   // The text of `part`, or CURLUE_* failure; `flags` as for curl_url_get.
   CURLUcode Get(CURLUPart part, std::string& out, unsigned int flags = 0) const;
 
  private:
-  CURLU* handle_ = nullptr;
+  std::unique_ptr<CURLU, CurlFree<&curl_url_cleanup>> handle_;
 };
 
 }  // namespace tepsil::http

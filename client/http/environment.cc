@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "client/runtime/ascii.h"
 #include "client/runtime/utf8.h"
 
 namespace tepsil::http {
@@ -19,9 +20,7 @@ std::optional<std::string> ProcessEnvironment::Get(std::string_view name) const 
 std::optional<std::string> GetTextUpperFirst(const Environment& env, std::string_view upper_name) {
   std::optional<std::string> upper = env.Get(upper_name);
   if (upper && IsValidUtf8(*upper)) return upper;
-  std::string lower_name(upper_name);
-  for (char& c : lower_name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower_name = AsciiLower(upper_name);
   std::optional<std::string> lower = env.Get(lower_name);
   if (lower && IsValidUtf8(*lower)) return lower;
   return std::nullopt;

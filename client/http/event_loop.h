@@ -25,9 +25,11 @@ class EventLoop {
   EventLoop& operator=(const EventLoop&) = delete;
   ~EventLoop() = default;
 
-  // Starts driving `transfer`; it must be removed before it is destroyed.
+  // Starts driving `transfer`, which must not be in a loop yet; it leaves
+  // the loop by itself when destroyed.  The loop must outlive it.
   void Add(Transfer& transfer);
-  // Stops driving `transfer`.  Waits for a name lookup it still runs.
+  // Stops driving `transfer`, if this loop drives it.  Waits for a name
+  // lookup it still runs.
   void Remove(Transfer& transfer) noexcept;
 
   // Runs the added transfers until `finished()` is true, checked after each

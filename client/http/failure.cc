@@ -8,6 +8,7 @@ namespace tepsil::http {
 namespace {
 
 constexpr std::string_view kTimedOut = "operation timed out";
+constexpr std::string_view kBodyFailure = "error decoding response body";
 
 // The length of " after <digits> ms" or " after <digits> milliseconds" at
 // the start of `text`, or 0: libcurl puts elapsed times into some of its
@@ -105,7 +106,7 @@ Error BuilderError(std::string_view url, std::string reason) {
 }
 
 Error BodyFailure(const TransferOutcome& outcome) {
-  Error error("error decoding response body");
+  Error error{std::string(kBodyFailure)};
   error.CausedBy("error reading a body from connection");
   if (outcome.code == CURLE_OK) {
     error.CausedBy("connection closed before message completed");
@@ -115,6 +116,6 @@ Error BodyFailure(const TransferOutcome& outcome) {
   return error;
 }
 
-Error BodyTimeout() { return Error("error decoding response body").CausedBy(std::string(kTimedOut)); }
+Error BodyTimeout() { return Error(std::string(kBodyFailure)).CausedBy(std::string(kTimedOut)); }
 
 }  // namespace tepsil::http

@@ -31,11 +31,12 @@ struct TransferOutcome {
 };
 
 // The number of the failed system call that caused `outcome`, or 0 when
-// none did.  For a failed connect it is libcurl's errno.  For any other
-// failure libcurl's text must end with ": " and the system's text, as its
-// texts for failed reads and writes do ("Recv failure: Connection reset by
-// peer"); the number is the errno when its text is that one, or else the
-// number whose system text it is.
+// none did.  For CURLE_COULDNT_CONNECT it is libcurl's errno as it stands,
+// 0 included.  For any other failure libcurl's text (CurlFailureText) must
+// end with ": " and the system's text, as its texts for failed reads and
+// writes do ("Recv failure: Connection reset by peer"); the number is
+// libcurl's errno when that text is its, or else the lowest number whose
+// system text it is.
 int SystemErrorNumber(const TransferOutcome& outcome);
 
 // libcurl's text for `code`: the error buffer when it holds anything, or
@@ -65,6 +66,15 @@ Error BodyFailure(const TransferOutcome& outcome);
 
 // "error decoding response body", "operation timed out".
 Error BodyTimeout();
+
+// The text of the internal failure raised when libcurl's own machinery
+// fails: a handle it cannot make, an option or list it refuses, a multi
+// call that fails.  Nothing from outside can cause one.
+inline constexpr std::string_view kLibcurlMachineryFailure = "event loop thread panicked";
+
+// The start of the text of the internal failure raised when the client
+// cannot be made; what could not be made follows.
+inline constexpr std::string_view kClientCreationFailure = "failed to create the HTTP client: ";
 
 }  // namespace tepsil::http
 

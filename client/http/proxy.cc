@@ -73,8 +73,7 @@ std::optional<Authority> ParseAuthority(std::string_view rest, bool strict_host)
     if (strict_host) {
       const bool name_characters_only = std::all_of(host.begin(), host.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' ||
-               c == '_' || c == '.';
+        return byte >= 0x80 || IsAsciiLetterOrDigit(c) || c == '-' || c == '_' || c == '.';
       });
       if (!name_characters_only) return std::nullopt;
     }
@@ -225,7 +224,7 @@ bool EntryMatches(std::string_view entry, const Target& target) {
     const std::string_view bits_text = host.substr(slash + 1);
     const int max_bits = static_cast<int>(listed->size() * 8);
     if (bits_text.empty() || bits_text.size() > 3 ||
-        !std::all_of(bits_text.begin(), bits_text.end(), IsDigit))
+        !std::all_of(bits_text.begin(), bits_text.end(), IsAsciiDigit))
       return false;
     const int bits = std::stoi(std::string(bits_text));
     return bits <= max_bits && InCidrRange(*target.address, *listed, bits);
@@ -244,7 +243,9 @@ bool EntryMatches(std::string_view entry, const Target& target) {
   return name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.';
 }
 
-bool IsException(std::string_view no_proxy, const Target& target) {
+// Whether an entry of the comma-separated `no_proxy` list covers
+// `target`, which then goes direct.
+bool MatchesNoProxy(std::string_view no_proxy, const Target& target) {
   while (true) {
     const std::size_t comma = no_proxy.find(',');
     std::string_view entry = no_proxy.substr(0, comma);
@@ -277,7 +278,7 @@ std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view 
   if (!proxy) return std::nullopt;
 
   if (const std::optional<std::string> no_proxy = GetTextUpperFirst(env, "NO_PROXY");
-      no_proxy && IsException(*no_proxy, *target))
+      no_proxy && MatchesNoProxy(*no_proxy, *target))
     return std::nullopt;
   return proxy;
 }

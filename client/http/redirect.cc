@@ -44,13 +44,6 @@ bool EqualsNoCase(std::string_view text, std::string_view lower) {
                                                    [](char a, char b) { return AsciiLower(a) == b; });
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = AsciiLower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The scheme of an absolute URL, lower-cased; empty for a relative one.
 std::string SchemeOf(std::string_view text) {
   const std::size_t colon = text.find(':');

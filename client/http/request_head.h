@@ -14,7 +14,9 @@ namespace tepsil::http {
 // The lines of libcurl's custom header list, so that the head on the wire
 // is the request's own headers in their order, then "content-length" (when
 // there is a body), "accept: */*" (unless the request has an accept
-// header) and "host", and nothing else.  The list starts with an empty
+// header) and "host".  libcurl adds one line of its own: "Content-Type:
+// application/x-www-form-urlencoded" when a request that sends a body
+// names no content type.  The list starts with an empty
 // "Host:" entry, which stops libcurl's own Host line, and ends with an
 // empty "Expect:" entry, which stops the "Expect: 100-continue" that
 // libcurl adds to large bodies.  Over HTTP/2 libcurl turns "host" into the

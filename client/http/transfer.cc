@@ -6,11 +6,14 @@
 #include <new>
 #include <string_view>
 
+#include "client/http/event_loop.h"
+#include "client/http/failure.h"
 #include "client/http/request_head.h"
 #include "client/http/socket_options.h"
 #include "client/http/tls_policy.h"
 #include "client/http/trusted_roots.h"
 #include "client/runtime/allocation.h"
+#include "client/runtime/ascii.h"
 #include "client/runtime/internal_failure.h"
 
 namespace tepsil::http {
@@ -20,17 +23,6 @@ namespace {
 // at this interval.
 constexpr long kKeepAliveSeconds = 15;
 
-constexpr std::string_view kInFlightFailure = "event loop thread panicked";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -47,7 +39,7 @@ std::string_view TrimBlanks(std::string_view text) {
 // one environment string at the kernel's 128 KiB.
 template <typename T>
 void Set(CURL* easy, CURLoption option, T value) {
-  if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
+  if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kLibcurlMachineryFailure);
 }
 
 }  // namespace
@@ -56,7 +48,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   std::unique_ptr<Transfer> transfer(new Transfer());
   transfer->easy_ = EasyHandle::Create();
   // Only lack of memory stops libcurl from making an easy handle.
-  if (!transfer->easy_) RaiseInternalFailure(kInFlightFailure);
+  if (!transfer->easy_) RaiseInternalFailure(kLibcurlMachineryFailure);
   transfer->attempts_allowed_ = request.attempts_allowed;
   transfer->http1_connections_ = request.http1_connections;
   transfer->request_body_ = request.body;
@@ -104,10 +96,10 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   // redirect's target, which ResolveLocation gives only in a form
   // AuthorityOf accepts (its fuzz target checks that).
   std::optional<std::string> authority = AuthorityOf(request.url);
-  if (!authority) RaiseInternalFailure(kInFlightFailure);
+  if (!authority) RaiseInternalFailure(kLibcurlMachineryFailure);
   // Appending to the list fails only for lack of memory.
   for (const std::string& line : HeaderLines(request.headers, body_size, *authority))
-    if (!self->header_list_.Append(line)) RaiseInternalFailure(kInFlightFailure);
+    if (!self->header_list_.Append(line)) RaiseInternalFailure(kLibcurlMachineryFailure);
   Set(easy, CURLOPT_HTTPHEADER, self->header_list_.get());
   Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
 
@@ -119,7 +111,7 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
 
   // TLS: see tls_policy.h; verified against our roots only.
   // Fixed settings: refused only for lack of memory.
-  if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kInFlightFailure);
+  if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kLibcurlMachineryFailure);
   Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   Set(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
@@ -148,7 +140,9 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   return transfer;
 }
 
-Transfer::~Transfer() = default;
+Transfer::~Transfer() {
+  if (loop_ != nullptr) loop_->Remove(*this);
+}
 
 long Transfer::http_version() const {
   long version = 0;
@@ -215,7 +209,7 @@ int Transfer::OnRequestStart(void* opaque, char*, char* local_ip, int, int local
   // answer.  Only the first is allowed, within the budget.
   if (self->attempts_ > 0) {
     if (self->http1_connections_ && self->http1_connections_->contains(self->connection_)) {
-      self->stopped_retry_ = StoppedRetry::kHttp1;
+      self->stopped_retry_ = StoppedRetry::kDeadHttp1Connection;
       return CURL_PREREQFUNC_ABORT;
     }
     if (self->attempts_ >= self->attempts_allowed_) {

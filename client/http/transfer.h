@@ -18,6 +18,7 @@
 
 namespace tepsil::http {
 
+class EventLoop;
 class TrustedRoots;
 
 // Everything one hop sends, and how.
@@ -49,6 +50,8 @@ class Transfer {
 
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
+  // Leaves the event loop it is in first, so that no path (an internal
+  // failure unwinding included) frees an easy handle libcurl still drives.
   ~Transfer();
 
   CURL* easy() const { return easy_.get(); }
@@ -81,8 +84,8 @@ class Transfer {
   // again.
   enum class StoppedRetry {
     kNone,
-    kRefusedStream,  // HTTP/2 stream refused, beyond the budget
-    kHttp1,          // a reused HTTP/1.1 connection died; never sent again
+    kRefusedStream,        // HTTP/2 stream refused, beyond the budget
+    kDeadHttp1Connection,  // a reused HTTP/1.1 connection died; never sent again
   };
   StoppedRetry stopped_retry() const { return stopped_retry_; }
 
@@ -105,7 +108,11 @@ class Transfer {
   static int OnRequestStart(void* self, char*, char*, int, int);
   static CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* roots);
 
+  friend class EventLoop;
+
   EasyHandle easy_;
+  // The loop that drives this transfer, or null; kept by EventLoop.
+  EventLoop* loop_ = nullptr;
   // libcurl reads the body from here, possibly until the body phase.
   std::shared_ptr<const ByteBuffer> request_body_;
   HeaderList header_list_;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,19 +42,10 @@ class FileDescriptor {
 };
 
 // Owns a directory stream.
-class DirectoryStream {
- public:
-  explicit DirectoryStream(DIR* dir) : dir_(dir) {}
-  DirectoryStream(const DirectoryStream&) = delete;
-  DirectoryStream& operator=(const DirectoryStream&) = delete;
-  ~DirectoryStream() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
+struct CloseDirectory {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
 // The whole content of `fd`, or nullopt when a read fails.
 std::optional<std::string> ReadAll(int fd, off_t size_hint) {
@@ -140,6 +132,14 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
   return decoded;
 }
 
+// Appends `text` between quotation marks, as the no-roots failure shows a
+// searched path: quotation mark, backslash, tab, line feed and carriage
+// return with a backslash, the other control bytes (DEL included) as
+// \u{hex}, every other byte as it is.  This is not the debugging form that
+// other messages give texts read from a response (AppendDebugForm, in the
+// JSON layer): a path comes from the environment or the file system as
+// bytes and need not be UTF-8, which that form requires and judges
+// character by character, so bytes from 0x80 pass through untouched.
 void AppendQuoted(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');

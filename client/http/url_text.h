@@ -1,5 +1,4 @@
-// Small ASCII helpers for reading URLs and proxy settings, independent of
-// the C locale.
+// Small helpers for reading URLs and proxy settings.
 #ifndef TEPSIL_CLIENT_HTTP_URL_TEXT_H_
 #define TEPSIL_CLIENT_HTTP_URL_TEXT_H_
 
@@ -8,19 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "client/runtime/ascii.h"
+
 namespace tepsil::http {
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsDigit(c); }
-
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline std::string AsciiLower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = AsciiLower(c);
-  return lowered;
-}
 
 // A URL scheme: a letter, then letters, digits, "+", "-" and ".".
 inline bool IsSchemeText(std::string_view scheme) {
@@ -34,7 +23,7 @@ inline std::optional<int> ParsePort(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   int port = 0;
   for (char c : digits) {
-    if (!IsDigit(c)) return std::nullopt;
+    if (!IsAsciiDigit(c)) return std::nullopt;
     port = port * 10 + (c - '0');
     if (port > 65535) return std::nullopt;
   }

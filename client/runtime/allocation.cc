@@ -4,20 +4,16 @@
 #include <new>
 #include <string_view>
 
+#include "client/runtime/decimal_text.h"
 #include "client/runtime/write_all.h"
 
 namespace tepsil {
 
 void FatalAllocationFailure(std::size_t bytes) noexcept {
-  char digits[24];
-  char* start = digits + sizeof digits;
-  do {
-    *--start = static_cast<char>('0' + bytes % 10);
-    bytes /= 10;
-  } while (bytes != 0);
+  const DecimalText size(bytes);
   const std::string_view pieces[] = {
       "memory allocation of ",
-      std::string_view(start, static_cast<std::size_t>(digits + sizeof digits - start)),
+      size.view(),
       " bytes failed\n",
   };
   for (std::string_view piece : pieces) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 
 #include "client/runtime/backtrace.h"
+#include "client/runtime/decimal_text.h"
 #include "client/runtime/short_backtrace.h"
 #include "client/runtime/thread_identity.h"
 #include "client/runtime/write_all.h"
@@ -27,9 +27,10 @@ thread_local int failures_in_hand = 0;
 enum class StyleState : int { kUndecided, kOff, kShort, kFull };
 std::atomic<StyleState> report_style{StyleState::kUndecided};
 
-// Set at start; the first report in the off style clears it and adds the
-// note, so the note appears once per process.
-std::atomic<bool> first_failure_mark{true};
+// Whether the note on how to see a backtrace is still to be shown: the
+// first report in the off style clears it and adds the note, so the note
+// appears once per process.
+std::atomic<bool> backtrace_note_pending{true};
 
 // Keeps the reports of two threads from mixing.
 std::mutex reporting_lock;
@@ -51,27 +52,13 @@ FailureReportStyle ProcessReportStyle() {
   }
 }
 
-// Text pieces of a head, with the numbers already in decimal.
-struct DecimalText {
-  char digits[24];
-  std::size_t length;
-  std::string_view view() const { return {digits, length}; }
-};
-
-DecimalText Decimal(long value) {
-  DecimalText text{};
-  auto [end, error] = std::to_chars(text.digits, text.digits + sizeof text.digits, value);
-  text.length = error == std::errc() ? static_cast<std::size_t>(end - text.digits) : 0;
-  return text;
-}
-
 // The head of a report as the pieces it is made of.
 class HeadPieces {
  public:
   HeadPieces(std::string_view thread_name, long thread_id, std::string_view text, const std::source_location& where)
-      : id_(Decimal(thread_id)),
-        line_(Decimal(where.line())),
-        column_(Decimal(where.column())),
+      : id_(thread_id),
+        line_(where.line()),
+        column_(where.column()),
         pieces_{"\nthread '", thread_name, "' (", id_.view(), ") panicked at ", where.file_name(), ":",
                 line_.view(), ":", column_.view(), ":\n", text, "\n"} {}
   // The pieces point into the object itself.
@@ -96,7 +83,7 @@ void WriteStackBacktrace(FailureReportStyle style, const std::vector<void*>& add
     for (std::size_t index = 0; index < frames.size(); ++index) text += FormatFullFrame(index, frames[index]);
   } else {
     // Frame 0 is RaiseInternalFailure itself.
-    text += RenderShortBacktrace(frames, 1, reinterpret_cast<std::uintptr_t>(&BeginShortBacktrace));
+    text += RenderShortBacktrace(frames, 1, reinterpret_cast<std::uintptr_t>(&CallMarkingShortBacktraceEnd));
     text += kShortBacktraceNote;
   }
   WriteAll(kStderr, text);
@@ -183,7 +170,7 @@ void RaiseInternalFailure(std::string_view text, std::source_location where) {
       }
     }
     if (style == FailureReportStyle::kOff) {
-      if (first_failure_mark.exchange(false)) WriteAll(kStderr, kBacktraceNote);
+      if (backtrace_note_pending.exchange(false)) WriteAll(kStderr, kBacktraceNote);
     } else {
       WriteStackBacktrace(style, addresses);
     }

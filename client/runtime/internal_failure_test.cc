@@ -71,7 +71,7 @@ TEST(InternalFailureTest, ShortBacktraceRunsFromThePointOfFailureToTheMarker) {
       Frame("tepsil::PrintToStdout"),
       Frame(""),
       Frame("tepsil::main()"),
-      Frame("tepsil::BeginShortBacktrace", kMarker),
+      Frame("tepsil::CallMarkingShortBacktraceEnd", kMarker),
       Frame("tepsil::StartUp"),
       Frame("main"),
   };

@@ -18,10 +18,6 @@
 namespace tepsil {
 namespace {
 
-// Kept for argument queries; the program makes none.
-int saved_argc = 0;
-char** saved_argv = nullptr;
-
 void IgnoreSigpipe() noexcept {
   // A write to a pipe whose reader has gone must fail with EPIPE, which
   // the program reports, rather than end the process.
@@ -34,19 +30,17 @@ void IgnoreSigpipe() noexcept {
 }  // namespace
 
 int RunMainRoutine(MainRoutine main_routine) {
-  Result<void> result = BeginShortBacktrace(main_routine);
+  Result<void> result = CallMarkingShortBacktraceEnd(main_routine);
   if (result.ok()) return 0;
   DescriptorSink standard_error(STDERR_FILENO);
   WriteRunErrorReport(result.error(), standard_error);
   return 1;
 }
 
-int StartUp(MainRoutine main_routine, int argc, char** argv) {
+int StartUp(MainRoutine main_routine, int /*argc*/, char** /*argv*/) {
   ReopenClosedStandardDescriptors();
   IgnoreSigpipe();
   InstallMainThreadStackGuard();
-  saved_argc = argc;
-  saved_argv = argv;
   RecordMainThread();
 
   int status;

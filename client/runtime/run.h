@@ -12,7 +12,7 @@ using MainRoutine = Result<void> (*)();
 // ignores SIGPIPE, guards the main thread's stack, records the main
 // thread), runs `main_routine` once through RunMainRoutine, flushes
 // standard output and returns the exit status: 0, 1, or 101 after an
-// internal failure.  The arguments are kept but never consulted.
+// internal failure.  `argc` and `argv` are not consulted.
 int StartUp(MainRoutine main_routine, int argc, char** argv);
 
 // Calls `main_routine`; on success returns 0; on an error chain writes

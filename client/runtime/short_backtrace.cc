@@ -2,7 +2,7 @@
 
 namespace tepsil {
 
-Result<void> BeginShortBacktrace(Result<void> (*routine)()) {
+Result<void> CallMarkingShortBacktraceEnd(Result<void> (*routine)()) {
   Result<void> result = routine();
   // Keeps the call from becoming a jump, which would take this frame off
   // the stack.

@@ -9,7 +9,7 @@ namespace tepsil {
 // Calls `routine` and hands back its result, nothing else.  Its frame
 // marks where a short backtrace ends: the start-up's frames beneath it
 // are left out of internal-failure reports.
-[[gnu::noinline]] Result<void> BeginShortBacktrace(Result<void> (*routine)());
+[[gnu::noinline]] Result<void> CallMarkingShortBacktraceEnd(Result<void> (*routine)());
 
 }  // namespace tepsil
 

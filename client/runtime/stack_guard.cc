@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "client/runtime/ascii.h"
+#include "client/runtime/decimal_text.h"
 #include "client/runtime/thread_identity.h"
 #include "client/runtime/write_all.h"
 
@@ -59,7 +61,7 @@ std::uintptr_t StackMappingStart() {
         continue;
       }
       if (in_start) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = HexDigitValue(c);
         if (digit >= 0) {
           line_start = line_start * 16 + static_cast<std::uintptr_t>(digit);
         } else {
@@ -79,19 +81,13 @@ std::uintptr_t StackMappingStart() {
 }
 
 void WriteOverflowMessage(pid_t thread_id) {
-  char digits[24];
-  char* start = digits + sizeof digits;
-  auto value = static_cast<unsigned long>(thread_id);
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  const DecimalText id(static_cast<unsigned long>(thread_id));
   ThreadName name = CurrentThreadName();
   const std::string_view pieces[] = {
       "\nthread '",
       name.text,
       "' (",
-      std::string_view(start, static_cast<std::size_t>(digits + sizeof digits - start)),
+      id.view(),
       ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n",
   };
   for (std::string_view piece : pieces) {

@@ -75,7 +75,7 @@ class InternalFailureReport(unittest.TestCase):
         names = [name for name, _ in frames]
         self.assertTrue(names[0].startswith("tepsil::RaiseInternalFailure("), names)
         for expected in ["probe::MainRoutine()",
-                         "tepsil::BeginShortBacktrace(tepsil::Result<void, tepsil::Error> (*)())",
+                         "tepsil::CallMarkingShortBacktraceEnd(tepsil::Result<void, tepsil::Error> (*)())",
                          "tepsil::StartUp(tepsil::Result<void, tepsil::Error> (*)(), int, char**)"]:
             self.assertIn(expected, names)
         self.assertLess(names.index("probe::MainRoutine()"),

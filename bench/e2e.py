@@ -85,10 +85,9 @@ WALL_TARGETS = {
     ("curl", "1 KiB"): 1.05, ("curl", "64 MiB"): 1.15,
     ("jq + curl", "64 MiB code"): 0.5,
 }
-# With the system store: tepsil's CPU time over curl's.
-CPU_TARGETS_SYSTEM_STORE = {("curl", "1 KiB"): 0.6}
-# And of CPU time.
+# Tepsil's CPU time over curl's, with a CA file and with the system store.
 CPU_TARGETS = {("curl", "64 MiB code"): 1.0}
+CPU_TARGETS_SYSTEM_STORE = {("curl", "1 KiB"): 0.6}
 
 
 def memory_target_mib(size):
@@ -232,14 +231,6 @@ def _measured(command, peak_file):
     to `peak_file`.  Measured from this script, a child's peak would start
     at the script's own, which the child inherits at fork."""
     return [TIME, "-f", "%M", "-o", peak_file, *command]
-
-
-def _wait(process):
-    """Waits for `process`; returns its exit status and the CPU time (user
-    and system) of it and of what it waited for, in seconds."""
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return process.returncode, usage.ru_utime + usage.ru_stime
 
 
 def _peak_kib(peak_file):
@@ -406,17 +397,14 @@ def tabulate(measured, runs, roots):
             limit = WALL_TARGETS.get((other, size_name))
             if limit is not None and roots == "file":
                 goals.append(f"- {size_name}, {mode}: tepsil / {other} wall time {verdict(ratio[other], limit)}")
-            limit = CPU_TARGETS_SYSTEM_STORE.get((other, size_name))
-            if limit is not None and roots == "system":
+            limit = (CPU_TARGETS_SYSTEM_STORE if roots == "system" else CPU_TARGETS).get((other, size_name))
+            if limit is not None:
                 goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio, limit)}")
         if "tepsil instructions" in samples:
             tepsil_count, curl_count = samples["tepsil instructions"], samples["curl instructions"]
             goals.append(f"- {size_name}, {mode}: instructions of one whole post under callgrind: tepsil "
                          f"{tepsil_count / 1e6:.1f} M, curl {curl_count / 1e6:.1f} M, tepsil / curl "
                          f"{tepsil_count / curl_count:.3f}")
-            limit = CPU_TARGETS.get((other, size_name))
-            if limit is not None and roots == "file":
-                goals.append(f"- {size_name}, {mode}: tepsil / {other} CPU time {verdict(cpu_ratio, limit)}")
         if size_name.startswith("64 MiB"):
             limit = memory_target_mib(64 << 20)
             goals.append(f"- {size_name}, {mode}: tepsil peak memory {peak['tepsil']:.1f} MiB "

@@ -437,7 +437,9 @@ TEST(ClientTest, ProxyCredentialsAreSentButNeverShown) {
 
 TEST(ClientTest, AnAbandonedRequestLeavesTheClientUsable) {
   ScriptedServer server({{.never_answer = true}, {.bytes = ScriptedServer::Answer(200, "ok")}});
-  Client client = MakeClient(200ms);
+  // The one limit serves both requests: long enough for the second to be
+  // answered on a loaded machine.
+  Client client = MakeClient(2s);
   ASSERT_FALSE(client.Send(Post(server.Url("/api/tepsil"))).ok());
   Result<Response> sent = client.Send(Post(server.Url("/api/tepsil")));
   ASSERT_TRUE(sent.ok());

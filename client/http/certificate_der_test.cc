@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/testing/test_der.h"
+#include "client/testing/test_certificates.h"
 
 namespace tepsil::http {
 namespace {

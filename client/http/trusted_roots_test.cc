@@ -19,7 +19,6 @@
 
 #include "client/testing/map_environment.h"
 #include "client/testing/test_certificates.h"
-#include "client/testing/test_der.h"
 
 namespace tepsil::http {
 namespace {

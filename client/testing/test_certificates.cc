@@ -1,5 +1,6 @@
 #include "client/testing/test_certificates.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -58,6 +59,14 @@ std::string Pem(X509* certificate) {
   std::string pem(data, static_cast<std::size_t>(length));
   BIO_free(bio);
   return pem;
+}
+
+std::string Der(X509* certificate) {
+  unsigned char* bytes = nullptr;
+  const int length = i2d_X509(certificate, &bytes);
+  std::string der(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(length));
+  OPENSSL_free(bytes);
+  return der;
 }
 
 namespace {

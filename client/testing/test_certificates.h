@@ -25,6 +25,9 @@ std::unique_ptr<X509, X509Free> MakeCertificate(const std::string& name, EVP_PKE
 // `certificate` in PEM form.
 std::string Pem(X509* certificate);
 
+// `certificate` in DER form.
+std::string Der(X509* certificate);
+
 // The path of a file holding one self-signed root, written on first use
 // and removed when the test program exits.  Tests that create a client
 // name it in SSL_CERT_FILE: creating a client fails without a root, and

@@ -6,28 +6,19 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase
 from replies import Reply
+from reports import parse_failure, send_failure
 
 RESET = "Connection reset by peer (os error 104)"
-
-
-def report(top, *causes):
-    if len(causes) == 1:
-        lines = f"    {causes[0]}\n"
-    else:
-        lines = "".join(f"    {i}: {cause}\n" for i, cause in enumerate(causes))
-    return f"Error: {top}\n\nCaused by:\n{lines}".encode()
 
 
 class Answers(E2ETestCase):
     MODES = SERVICE_MODES
 
     def send_failure(self, *causes):
-        return report("Failed to send request to tepsil API", f"error sending request for url ({self.endpoint_url})",
-                      "client error (SendRequest)", *causes)
+        return send_failure(self.endpoint_url, "client error (SendRequest)", *causes)
 
     def test_an_empty_body_is_an_empty_document(self):
-        empty = report("Failed to parse API response", "error decoding response body",
-                       "EOF while parsing a value at line 1 column 0")
+        empty = parse_failure("EOF while parsing a value at line 1 column 0")
         cases = [
             (Reply(), empty),
             (Reply(201, headers=[("content-length", "0")]), empty),
@@ -70,8 +61,7 @@ class Answers(E2ETestCase):
                     for form in (stderr, stderr.replace(b"Recv failure: ", b"Send failure: "))}
 
         before_head = self.send_failure("Recv failure: Connection reset by peer", RESET)
-        in_body = report("Failed to parse API response", "error decoding response body",
-                         "error reading a body from connection", "Recv failure: Connection reset by peer", RESET)
+        in_body = parse_failure("error reading a body from connection", "Recv failure: Connection reset by peer", RESET)
         cases = [
             (Reply(close_before_head=True, reset=True), forms(before_head)),
             (Reply(body=b'{"code":"cut"}', close_after_body_bytes=5, reset=True),

@@ -7,6 +7,7 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase
 from replies import Reply, code_reply, json_reply
+from reports import parse_failure, send_failure
 
 
 class Exchange(E2ETestCase):
@@ -21,10 +22,7 @@ class Exchange(E2ETestCase):
         self.start_service([Reply(headers=[("content-encoding", "gzip"), ("content-type", "application/json")],
                                   body=packed)])
         outcome = self.run_tepsil(b"text\n")
-        self.assertOutcome(outcome, 1, stderr=b"Error: Failed to parse API response\n\n"
-                                              b"Caused by:\n"
-                                              b"    0: error decoding response body\n"
-                                              b"    1: expected value at line 1 column 1\n")
+        self.assertOutcome(outcome, 1, stderr=parse_failure("expected value at line 1 column 1"))
 
     def test_a_large_body_in_many_chunks(self):
         code = "c" * (8 << 20)
@@ -62,18 +60,10 @@ class Exchange(E2ETestCase):
                 self.start_service([reply])
                 outcome = self.run_tepsil(b"text\n")
                 if step == "send":
-                    stderr = ("Error: Failed to send request to tepsil API\n\n"
-                              "Caused by:\n"
-                              f"    0: error sending request for url ({self.endpoint_url})\n"
-                              "    1: client error (SendRequest)\n"
-                              f"    2: {cause}\n")
+                    stderr = send_failure(self.endpoint_url, "client error (SendRequest)", cause)
                 else:
-                    stderr = ("Error: Failed to parse API response\n\n"
-                              "Caused by:\n"
-                              "    0: error decoding response body\n"
-                              "    1: error reading a body from connection\n"
-                              f"    2: {cause}\n")
-                self.assertOutcome(outcome, 1, stderr=stderr.encode())
+                    stderr = parse_failure("error reading a body from connection", cause)
+                self.assertOutcome(outcome, 1, stderr=stderr)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import unittest
 from harness import E2ETestCase
 from proxy import REFUSE, ConnectProxy, ProxyAnswer
 from replies import code_reply
+from reports import send_failure
 from tls_front import TlsFront
 
 
@@ -21,13 +22,6 @@ def dead_proxy_url():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return f"http://127.0.0.1:{s.getsockname()[1]}"
-
-
-def send_failure(url, *causes):
-    lines = "".join(f"    {i + 1}: {cause}\n" for i, cause in enumerate(causes))
-    return ("Error: Failed to send request to tepsil API\n\n"
-            "Caused by:\n"
-            f"    0: error sending request for url ({url})\n" + lines).encode()
 
 
 class ProxyVariables(E2ETestCase):

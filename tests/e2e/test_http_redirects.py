@@ -7,6 +7,7 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase, modes
 from replies import Reply, code_reply, redirects
+from reports import SEND_FAILED, report, send_failure
 
 BODY = b'{"text":"text\\n"}'
 
@@ -14,13 +15,6 @@ BODY = b'{"text":"text\\n"}'
 def raw(text):
     """The UTF-8 bytes of `text` as the stand-in sends a header value."""
     return text.encode().decode("latin-1")
-
-
-def send_failure(first, *causes):
-    lines = "".join(f"    {i + 1}: {cause}\n" for i, cause in enumerate(causes))
-    return ("Error: Failed to send request to tepsil API\n\n"
-            "Caused by:\n"
-            f"    0: {first}\n" + lines).encode()
 
 
 class Redirects(E2ETestCase):
@@ -64,8 +58,8 @@ class Redirects(E2ETestCase):
     def test_an_eleventh_redirect_fails_naming_the_endpoint(self):
         service = self.start_service([*redirects(5, 307, "/a"), *redirects(6, 308, "/b"), code_reply("never")])
         outcome = self.run_tepsil(b"text\n")
-        self.assertOutcome(outcome, 1, stderr=send_failure(f"error following redirect for url ({self.endpoint_url})",
-                                                           "too many redirects"))
+        self.assertOutcome(outcome, 1, stderr=report(
+            SEND_FAILED, f"error following redirect for url ({self.endpoint_url})", "too many redirects"))
         self.assertEqual(len(service.requests), 11)
         self.assertEqual({r.body for r in service.requests}, {BODY})
 
@@ -101,8 +95,8 @@ class Redirects(E2ETestCase):
             with self.subTest(location):
                 service = self.start_service([Reply(302, headers=[("location", location)]), code_reply("never")])
                 outcome = self.run_tepsil(b"text\n")
-                self.assertOutcome(outcome, 1, stderr=send_failure(f"builder error for url ({self.endpoint_url})",
-                                                                   "URL scheme is not allowed"))
+                self.assertOutcome(outcome, 1, stderr=report(
+                    SEND_FAILED, f"builder error for url ({self.endpoint_url})", "URL scheme is not allowed"))
                 self.assertEqual(len(service.requests), 1)
 
     def test_a_redirect_without_a_usable_location_is_the_final_answer(self):
@@ -121,8 +115,7 @@ class Redirects(E2ETestCase):
         # nothing answers, and the hosts file knows only the origin.
         self.start_service([Reply(302, headers=[("location", "https://unknown.example/x")])])
         outcome = self.run_tepsil(b"text\n")
-        self.assertOutcome(outcome, 1, stderr=send_failure(f"error sending request for url ({self.endpoint_url})",
-                                                           "client error (Connect)",
+        self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "client error (Connect)",
                                                            "Could not resolve host: unknown.example"))
 
 

@@ -6,13 +6,7 @@ import unittest
 
 from harness import H1_MODES, H2_MODES, E2ETestCase, modes
 from replies import Reply, code_reply
-
-
-def send_failure(url, *causes):
-    lines = "".join(f"    {i + 1}: {cause}\n" for i, cause in enumerate(causes))
-    return ("Error: Failed to send request to tepsil API\n\n"
-            "Caused by:\n"
-            f"    0: error sending request for url ({url})\n" + lines).encode()
+from reports import send_failure
 
 
 class Retries(E2ETestCase):

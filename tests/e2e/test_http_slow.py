@@ -9,6 +9,7 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase, modes
 from replies import Reply, code_reply
+from reports import parse_failure, send_failure
 
 
 class TimeLimits(E2ETestCase):
@@ -23,10 +24,7 @@ class TimeLimits(E2ETestCase):
     def test_a_body_taking_more_than_30_s_fails(self):
         self.start_service([Reply(body=[b'{"code"', b':"late"}'], chunk_delay=20)])
         outcome = self.run_tepsil(b"text\n", timeout=90)
-        self.assertOutcome(outcome, 1, stderr=b"Error: Failed to parse API response\n\n"
-                                              b"Caused by:\n"
-                                              b"    0: error decoding response body\n"
-                                              b"    1: operation timed out\n")
+        self.assertOutcome(outcome, 1, stderr=parse_failure("operation timed out"))
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 45)
 
@@ -34,10 +32,7 @@ class TimeLimits(E2ETestCase):
         service = self.start_service([Reply(307, headers=[("location", "/next")], head_delay=20),
                                       code_reply("never", head_delay=20)])
         outcome = self.run_tepsil(b"text\n", timeout=90)
-        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
-                                               "Caused by:\n"
-                                               f"    0: error sending request for url ({self.endpoint_url})\n"
-                                               "    1: operation timed out\n").encode())
+        self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "operation timed out"))
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 38)
         self.assertEqual(len(service.requests), 2)
@@ -54,10 +49,7 @@ class TimeLimits(E2ETestCase):
         self.addCleanup(silent.close)
         self.start_service([Reply(302, headers=[("location", "https://hanging.example/x")])])
         outcome = self.run_tepsil(b"text\n", env={"RES_OPTIONS": "timeout:20 attempts:2"}, timeout=120)
-        self.assertOutcome(outcome, 1, stderr=("Error: Failed to send request to tepsil API\n\n"
-                                               "Caused by:\n"
-                                               f"    0: error sending request for url ({self.endpoint_url})\n"
-                                               "    1: operation timed out\n").encode())
+        self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "operation timed out"))
         self.assertGreater(outcome.seconds, 38)
 
 

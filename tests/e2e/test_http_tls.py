@@ -16,15 +16,12 @@ import unittest
 from harness import SERVICE_MODES, E2ETestCase, certificates
 from proxy import ConnectProxy
 from replies import code_reply
+from reports import send_failure
 from tls_front import TlsFront
 
 
 def connect_failure(url, cause):
-    return ("Error: Failed to send request to tepsil API\n\n"
-            "Caused by:\n"
-            f"    0: error sending request for url ({url})\n"
-            "    1: client error (Connect)\n"
-            f"    2: {cause}\n").encode()
+    return send_failure(url, "client error (Connect)", cause)
 
 
 # Server certificates (certs.CHAINS) whose chain holds a signature outside

@@ -6,6 +6,7 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase
 from replies import NO_REASON, Reply, code_reply, json_reply
+from reports import parse_failure, send_failure
 
 # (input, exact request body)
 TEXTS_AND_BODIES = [
@@ -129,10 +130,7 @@ class BodyFailures(E2ETestCase):
     def test_malformed_body_reports_the_whole_chain(self):
         self.start_service([Reply(body=b"{}")])
         outcome = self.run_tepsil(b"text\n")
-        self.assertOutcome(outcome, 1, stderr=b"Error: Failed to parse API response\n\n"
-                                              b"Caused by:\n"
-                                              b"    0: error decoding response body\n"
-                                              b"    1: missing field `code` at line 1 column 2\n")
+        self.assertOutcome(outcome, 1, stderr=parse_failure("missing field `code` at line 1 column 2"))
 
 
 class Unreachable(E2ETestCase):
@@ -142,10 +140,7 @@ class Unreachable(E2ETestCase):
         self.start_nothing()
         outcome = self.run_tepsil(b"text\n")
         self.assertEqual((outcome.status, outcome.stdout), (1, b""))
-        head = ("Error: Failed to send request to tepsil API\n\n"
-                "Caused by:\n"
-                f"    0: error sending request for url ({self.endpoint_url})\n"
-                "    1: client error (Connect)\n").encode()
+        head = send_failure(self.endpoint_url, "client error (Connect)")
         self.assertEqual(outcome.stderr[:len(head)], head, outcome.stderr)
         # Whatever lower causes the connection layers add are numbered lines.
         rest = outcome.stderr[len(head):].decode()

@@ -7,13 +7,7 @@ import unittest
 
 from harness import SERVICE_MODES, E2ETestCase
 from replies import Reply
-
-
-def timed_out(url):
-    return ("Error: Failed to send request to tepsil API\n\n"
-            "Caused by:\n"
-            f"    0: error sending request for url ({url})\n"
-            "    1: operation timed out\n").encode()
+from reports import send_failure
 
 
 class NeverAnswers(E2ETestCase):
@@ -23,7 +17,7 @@ class NeverAnswers(E2ETestCase):
         # The limit covers the connection and the handshake, not only the answer.
         service = self.start_service(silent=True)
         outcome = self.run_tepsil(b"text\n", timeout=90)
-        self.assertOutcome(outcome, 1, stderr=timed_out(self.endpoint_url))
+        self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "operation timed out"))
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 60)
         self.assertEqual(service.connection_count, 1)
@@ -31,7 +25,7 @@ class NeverAnswers(E2ETestCase):
     def test_server_that_never_answers_times_out(self):
         service = self.start_service([Reply(never_answer=True)])
         outcome = self.run_tepsil(b"text\n", timeout=90)
-        self.assertOutcome(outcome, 1, stderr=timed_out(self.endpoint_url))
+        self.assertOutcome(outcome, 1, stderr=send_failure(self.endpoint_url, "operation timed out"))
         self.assertGreater(outcome.seconds, 28)
         self.assertLess(outcome.seconds, 60)
         self.assertEqual(len(service.requests), 1)

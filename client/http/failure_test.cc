@@ -37,38 +37,42 @@ TEST(FailureTest, CurlTextDropsElapsedTimesAndFallsBackToTheGenericText) {
 }
 
 TEST(FailureTest, SendFailuresTellConnectFromSendRequest) {
+  // Every chain is the URL's line, the kind of client error, then the
+  // lower causes.
   struct Case {
     TransferOutcome outcome;
-    std::vector<std::string> chain;
+    const char* kind;
+    std::vector<std::string> lower_causes;
   } cases[] = {
       {{CURLE_COULDNT_CONNECT, "Failed to connect to 127.0.0.1 port 9 after 1 ms: Couldn't connect to server", false,
         111},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
-        "Failed to connect to 127.0.0.1 port 9: Couldn't connect to server", "Connection refused (os error 111)"}},
+       "Connect",
+       {"Failed to connect to 127.0.0.1 port 9: Couldn't connect to server", "Connection refused (os error 111)"}},
       // A reset during the handshake fails in a system call.
       {{CURLE_SSL_CONNECT_ERROR, "Recv failure: Connection reset by peer", false, 104},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
-        "Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
+       "Connect",
+       {"Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
       {{CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: tepsil.example", false, 0},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
-        "Could not resolve host: tepsil.example"}},
+       "Connect",
+       {"Could not resolve host: tepsil.example"}},
       // The same code is a tunnel failure before the request and a read
       // failure after it.
       {{CURLE_RECV_ERROR, "CONNECT tunnel failed, response 403", false, 0},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (Connect)",
-        "CONNECT tunnel failed, response 403"}},
+       "Connect",
+       {"CONNECT tunnel failed, response 403"}},
       {{CURLE_RECV_ERROR, "Recv failure: Connection reset by peer", true, 104},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (SendRequest)",
-        "Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
-      {{CURLE_GOT_NOTHING, "", true, 0},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (SendRequest)",
-        "Server returned nothing (no headers, no data)"}},
+       "SendRequest",
+       {"Recv failure: Connection reset by peer", "Connection reset by peer (os error 104)"}},
+      {{CURLE_GOT_NOTHING, "", true, 0}, "SendRequest", {"Server returned nothing (no headers, no data)"}},
       // A head cut off by a clean close ends without a libcurl failure.
-      {{CURLE_OK, "", true, 0},
-       {"error sending request for url (https://tepsil.example/api/tepsil)", "client error (SendRequest)",
-        "connection closed before message completed"}},
+      {{CURLE_OK, "", true, 0}, "SendRequest", {"connection closed before message completed"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Chain(SendFailure(kUrl, c.outcome)), c.chain) << c.outcome.error_text;
+  for (const Case& c : cases) {
+    std::vector<std::string> chain{"error sending request for url (https://tepsil.example/api/tepsil)",
+                                   std::string("client error (") + c.kind + ")"};
+    chain.insert(chain.end(), c.lower_causes.begin(), c.lower_causes.end());
+    EXPECT_EQ(Chain(SendFailure(kUrl, c.outcome)), chain) << c.outcome.error_text;
+  }
 }
 
 TEST(FailureTest, TheFailedSystemCallIsTheOneLibcurlNames) {

@@ -14,7 +14,7 @@ RESET = "Connection reset by peer (os error 104)"
 class Answers(E2ETestCase):
     MODES = SERVICE_MODES
 
-    def send_failure(self, *causes):
+    def send_request_failure(self, *causes):
         return send_failure(self.endpoint_url, "client error (SendRequest)", *causes)
 
     def test_an_empty_body_is_an_empty_document(self):
@@ -28,7 +28,7 @@ class Answers(E2ETestCase):
             # HTTP/1.1 frames no body for a 204, whatever its length says;
             # HTTP/2 takes any length but 0 for a malformed answer.
             (Reply(204, headers=[("content-length", "5")]),
-             self.send_failure("HTTP/2 stream 1 was not closed cleanly: PROTOCOL_ERROR (err 1)") if self.http2
+             self.send_request_failure("HTTP/2 stream 1 was not closed cleanly: PROTOCOL_ERROR (err 1)") if self.http2
              else empty),
         ]
         for reply, stderr in cases:
@@ -38,8 +38,8 @@ class Answers(E2ETestCase):
 
     def test_a_switch_of_protocols_is_the_final_answer(self):
         # HTTP/2 has no switch: a 101 there breaks its rules.
-        stderr = (self.send_failure("HTTP/2 stream 1 was not closed cleanly: PROTOCOL_ERROR (err 1)") if self.http2
-                  else b"Error: API request failed with status: 101 Switching Protocols\n")
+        stderr = (self.send_request_failure("HTTP/2 stream 1 was not closed cleanly: PROTOCOL_ERROR (err 1)")
+                  if self.http2 else b"Error: API request failed with status: 101 Switching Protocols\n")
         cases = [
             Reply(101),
             Reply(101, interim=[100]),
@@ -60,7 +60,7 @@ class Answers(E2ETestCase):
             return {form for stderr in stderrs
                     for form in (stderr, stderr.replace(b"Recv failure: ", b"Send failure: "))}
 
-        before_head = self.send_failure("Recv failure: Connection reset by peer", RESET)
+        before_head = self.send_request_failure("Recv failure: Connection reset by peer", RESET)
         in_body = parse_failure("error reading a body from connection", "Recv failure: Connection reset by peer", RESET)
         cases = [
             (Reply(close_before_head=True, reset=True), forms(before_head)),

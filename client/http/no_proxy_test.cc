@@ -11,10 +11,10 @@
 namespace tepsil::http {
 namespace {
 
-// The lists are tried through ProxyForUrl, so that each case reads as a
-// user writes it, a NO_PROXY value and a URL, and so that the URL's host
-// and port reach the matching as the program reads them.
-// Whether a request to `url` bypasses the proxy under `no_proxy`.
+// Whether a request to `url` bypasses the proxy under `no_proxy`.  The
+// cases go through ProxyForUrl, so that each reads as a user writes it, a
+// NO_PROXY value and a URL, and so that the URL's host and port reach the
+// matching as the program reads them.
 struct NoProxyCase {
   const char* no_proxy;
   const char* url;

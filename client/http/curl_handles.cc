@@ -53,7 +53,7 @@ bool HeaderList::Append(const std::string& line) noexcept {
 
 CURLUcode UrlHandle::Get(CURLUPart part, std::string& out, unsigned int flags) const {
   char* text = nullptr;
-  CURLUcode code = curl_url_get(handle_.get(), part, &text, flags);
+  CURLUcode code = curl_url_get(get(), part, &text, flags);
   if (code == CURLUE_OK) {
     out.assign(text);
     curl_free(text);

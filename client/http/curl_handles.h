@@ -29,38 +29,31 @@ struct CurlFree {
   }
 };
 
-// Owner of a CURL* easy handle.  The handle must not be in a multi handle
-// when this is destroyed; a Transfer sees to that for its own.
-class EasyHandle {
+// Owner of a libcurl object of type `Handle` that `Make` creates and
+// `Free` releases.
+template <typename Handle, auto Make, auto Free>
+class CurlOwner {
  public:
-  EasyHandle() noexcept = default;
-  explicit EasyHandle(CURL* handle) noexcept : handle_(handle) {}
+  CurlOwner() noexcept = default;
+  explicit CurlOwner(Handle* handle) noexcept : handle_(handle) {}
 
-  // A fresh handle, or an empty owner when libcurl is out of memory.
-  static EasyHandle Create() noexcept { return EasyHandle(curl_easy_init()); }
+  // A fresh object, or an empty owner when libcurl is out of memory.
+  static CurlOwner Create() noexcept { return CurlOwner(Make()); }
 
-  CURL* get() const noexcept { return handle_.get(); }
+  Handle* get() const noexcept { return handle_.get(); }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
 
  private:
-  std::unique_ptr<CURL, CurlFree<&curl_easy_cleanup>> handle_;
+  std::unique_ptr<Handle, CurlFree<Free>> handle_;
 };
+
+// Owner of a CURL* easy handle.  The handle must not be in a multi handle
+// when this is destroyed; a Transfer sees to that for its own.
+using EasyHandle = CurlOwner<CURL, &curl_easy_init, &curl_easy_cleanup>;
 
 // Owner of a CURLM* multi handle; it holds the connection cache that
 // redirect hops share.
-class MultiHandle {
- public:
-  MultiHandle() noexcept = default;
-  explicit MultiHandle(CURLM* handle) noexcept : handle_(handle) {}
-
-  static MultiHandle Create() noexcept { return MultiHandle(curl_multi_init()); }
-
-  CURLM* get() const noexcept { return handle_.get(); }
-  explicit operator bool() const noexcept { return handle_ != nullptr; }
-
- private:
-  std::unique_ptr<CURLM, CurlFree<&curl_multi_cleanup>> handle_;
-};
+using MultiHandle = CurlOwner<CURLM, &curl_multi_init, &curl_multi_cleanup>;
 
 // Owner of a curl_slist, built by appending lines.
 class HeaderList {
@@ -77,24 +70,16 @@ class HeaderList {
   std::unique_ptr<curl_slist, CurlFree<&curl_slist_free_all>> list_;
 };
 
-// Owner of a CURLU* URL handle.
-class UrlHandle {
+// Owner of a CURLU* URL handle, which also reads the handle's parts.
+class UrlHandle : public CurlOwner<CURLU, &curl_url, &curl_url_cleanup> {
  public:
-  UrlHandle() noexcept = default;
-  explicit UrlHandle(CURLU* handle) noexcept : handle_(handle) {}
+  using CurlOwner::CurlOwner;
 
+  // As CurlOwner::Create, for this type.
   static UrlHandle Create() noexcept { return UrlHandle(curl_url()); }
-  // A copy of this handle's URL, or an empty owner when out of memory.
-  UrlHandle Duplicate() const noexcept { return UrlHandle(handle_ ? curl_url_dup(handle_.get()) : nullptr); }
-
-  CURLU* get() const noexcept { return handle_.get(); }
-  explicit operator bool() const noexcept { return handle_ != nullptr; }
 
   // The text of `part`, or CURLUE_* failure; `flags` as for curl_url_get.
   CURLUcode Get(CURLUPart part, std::string& out, unsigned int flags = 0) const;
-
- private:
-  std::unique_ptr<CURLU, CurlFree<&curl_url_cleanup>> handle_;
 };
 
 }  // namespace tepsil::http

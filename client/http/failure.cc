@@ -7,6 +7,7 @@
 namespace tepsil::http {
 namespace {
 
+constexpr std::string_view kSendFailure = "error sending request";
 constexpr std::string_view kTimedOut = "operation timed out";
 constexpr std::string_view kBodyFailure = "error decoding response body";
 
@@ -48,9 +49,14 @@ bool EndsWithSystemText(std::string_view text, int number) {
          text.substr(text.size() - system.size() - 2, 2) == ": ";
 }
 
-// libcurl's text, or its generic text for `code`, then the failed system
-// call that caused the failure, if any.
-void AddCurlCauses(Error& error, const TransferOutcome& outcome) {
+// Why a transfer failed: an early close when libcurl saw no failure;
+// otherwise libcurl's text, or its generic text for the code, then the
+// failed system call that caused the failure, if any.
+void AddTransferCauses(Error& error, const TransferOutcome& outcome) {
+  if (outcome.code == CURLE_OK) {
+    error.CausedBy("connection closed before message completed");
+    return;
+  }
   error.CausedBy(CurlFailureText(outcome.code, outcome.error_text));
   if (int number = SystemErrorNumber(outcome)) error.CausedBy(OsErrorText(number));
 }
@@ -83,18 +89,14 @@ int SystemErrorNumber(const TransferOutcome& outcome) {
 }
 
 Error SendFailure(std::string_view url, const TransferOutcome& outcome) {
-  Error error(ForUrl("error sending request", url));
+  Error error(ForUrl(kSendFailure, url));
   error.CausedBy(outcome.request_started ? "client error (SendRequest)" : "client error (Connect)");
-  if (outcome.code == CURLE_OK) {
-    error.CausedBy("connection closed before message completed");
-    return error;
-  }
-  AddCurlCauses(error, outcome);
+  AddTransferCauses(error, outcome);
   return error;
 }
 
 Error SendTimeout(std::string_view url) {
-  return Error(ForUrl("error sending request", url)).CausedBy(std::string(kTimedOut));
+  return Error(ForUrl(kSendFailure, url)).CausedBy(std::string(kTimedOut));
 }
 
 Error TooManyRedirects(std::string_view url) {
@@ -108,11 +110,7 @@ Error BuilderError(std::string_view url, std::string reason) {
 Error BodyFailure(const TransferOutcome& outcome) {
   Error error{std::string(kBodyFailure)};
   error.CausedBy("error reading a body from connection");
-  if (outcome.code == CURLE_OK) {
-    error.CausedBy("connection closed before message completed");
-    return error;
-  }
-  AddCurlCauses(error, outcome);
+  AddTransferCauses(error, outcome);
   return error;
 }
 

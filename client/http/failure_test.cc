@@ -117,6 +117,10 @@ TEST(FailureTest, FixedChains) {
             (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
                                       "Recv failure: Connection reset by peer",
                                       "Connection reset by peer (os error 104)"}));
+  // A body cut off by a clean close ends without a libcurl failure.
+  EXPECT_EQ(Chain(BodyFailure({CURLE_OK, "", true, 0})),
+            (std::vector<std::string>{"error decoding response body", "error reading a body from connection",
+                                      "connection closed before message completed"}));
 }
 
 }  // namespace

@@ -1,40 +1,15 @@
 #include "client/http/proxy.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <utility>
 
+#include "client/http/no_proxy.h"
 #include "client/http/url_text.h"
 
 namespace tepsil::http {
 namespace {
 
 constexpr std::string_view kSchemeSeparator = "://";
-
-// An IP address in network byte order: 4 bytes for IPv4, 16 for IPv6.
-struct IpAddress {
-  int family = 0;
-  std::array<unsigned char, 16> bytes{};
-
-  std::size_t size() const { return family == AF_INET ? 4 : 16; }
-};
-
-// Strict dotted-quad IPv4, or IPv6 without brackets or zone.
-std::optional<IpAddress> ParseIp(std::string_view text) {
-  if (text.empty() || text.size() > 64) return std::nullopt;
-  const std::string terminated(text);
-  IpAddress address;
-  for (int family : {AF_INET, AF_INET6}) {
-    if (inet_pton(family, terminated.c_str(), address.bytes.data()) == 1) {
-      address.family = family;
-      return address;
-    }
-  }
-  return std::nullopt;
-}
 
 // The parts of "scheme://[userinfo@]host[:port][/...]" this unit needs.
 struct Authority {
@@ -146,18 +121,11 @@ std::optional<std::string> NormalizeProxy(std::string_view value) {
   return normalized;
 }
 
-// What of the request URL the exceptions are matched against.
+// What of the request URL decides its proxy.
 struct Target {
   bool https = false;
-  std::optional<std::string> host;  // nullopt when the URL has no readable host
-  std::optional<IpAddress> address; // set when the host is an IP literal
-  int port = 0;
+  NoProxyTarget destination;
 };
-
-std::string_view WithoutFinalDot(std::string_view name) {
-  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
-  return name;
-}
 
 // nullopt when the URL is neither http nor https.
 std::optional<Target> ParseTarget(std::string_view url) {
@@ -167,96 +135,13 @@ std::optional<Target> ParseTarget(std::string_view url) {
   if (scheme != "https" && scheme != "http") return std::nullopt;
   Target target;
   target.https = scheme == "https";
-  target.port = target.https ? 443 : 80;
+  target.destination.port = target.https ? 443 : 80;
   if (std::optional<Authority> parts = ParseAuthority(url.substr(separator + kSchemeSeparator.size()),
                                                       /*strict_host=*/false)) {
-    target.address = ParseIp(parts->host);
-    target.host = target.address ? parts->host : std::string(WithoutFinalDot(parts->host));
-    if (parts->port) target.port = *parts->port;
+    target.destination.host = std::move(parts->host);
+    if (parts->port) target.destination.port = *parts->port;
   }
   return target;
-}
-
-bool InCidrRange(const IpAddress& address, const IpAddress& network, int bits) {
-  const int whole_bytes = bits / 8;
-  if (std::memcmp(address.bytes.data(), network.bytes.data(), static_cast<std::size_t>(whole_bytes)) != 0)
-    return false;
-  const int rest_bits = bits % 8;
-  if (rest_bits == 0) return true;
-  const auto mask = static_cast<unsigned char>(0xFF << (8 - rest_bits));
-  return (address.bytes[whole_bytes] & mask) == (network.bytes[whole_bytes] & mask);
-}
-
-bool EntryMatches(std::string_view entry, const Target& target) {
-  if (entry == "*") return true;
-  if (!target.host) return false;
-
-  // Split off an optional port: "[v6]:port" or "name:port"; a bare IPv6
-  // address has several colons and no port.
-  std::string_view host = entry;
-  std::string_view port_text;
-  if (entry[0] == '[') {
-    const std::size_t close = entry.find(']');
-    if (close == std::string_view::npos) return false;
-    host = entry.substr(1, close - 1);
-    const std::string_view after = entry.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') return false;
-      port_text = after.substr(1);
-      if (port_text.empty()) return false;
-    }
-  } else if (std::count(entry.begin(), entry.end(), ':') == 1) {
-    const std::size_t colon = entry.find(':');
-    host = entry.substr(0, colon);
-    port_text = entry.substr(colon + 1);
-    if (port_text.empty()) return false;
-  }
-  if (!port_text.empty()) {
-    const std::optional<int> port = ParsePort(port_text);
-    if (!port || *port != target.port) return false;
-  }
-
-  const std::size_t slash = host.find('/');
-  if (target.address) {
-    const std::optional<IpAddress> listed = ParseIp(host.substr(0, slash));
-    if (!listed || listed->family != target.address->family) return false;
-    if (slash == std::string_view::npos) return listed->bytes == target.address->bytes;
-    const std::string_view bits_text = host.substr(slash + 1);
-    const int max_bits = static_cast<int>(listed->size() * 8);
-    if (bits_text.empty() || bits_text.size() > 3 ||
-        !std::all_of(bits_text.begin(), bits_text.end(), IsAsciiDigit))
-      return false;
-    const int bits = std::stoi(std::string(bits_text));
-    return bits <= max_bits && InCidrRange(*target.address, *listed, bits);
-  }
-
-  if (slash != std::string_view::npos || ParseIp(host)) return false;
-  if (host.starts_with("*.")) {
-    host.remove_prefix(2);
-  } else if (host.starts_with(".")) {
-    host.remove_prefix(1);
-  }
-  const std::string domain = AsciiLower(WithoutFinalDot(host));
-  if (domain.empty()) return false;
-  const std::string_view name = *target.host;
-  if (name == domain) return true;
-  return name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.';
-}
-
-// Whether an entry of the comma-separated `no_proxy` list covers
-// `target`, which then goes direct.
-bool MatchesNoProxy(std::string_view no_proxy, const Target& target) {
-  while (true) {
-    const std::size_t comma = no_proxy.find(',');
-    std::string_view entry = no_proxy.substr(0, comma);
-    const std::size_t first = entry.find_first_not_of(" \t");
-    if (first != std::string_view::npos) {
-      entry = entry.substr(first, entry.find_last_not_of(" \t") - first + 1);
-      if (EntryMatches(entry, target)) return true;
-    }
-    if (comma == std::string_view::npos) return false;
-    no_proxy.remove_prefix(comma + 1);
-  }
 }
 
 // The usable proxy named by the variable pair `upper_name`, if any.
@@ -278,7 +163,7 @@ std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view 
   if (!proxy) return std::nullopt;
 
   if (const std::optional<std::string> no_proxy = GetTextUpperFirst(env, "NO_PROXY");
-      no_proxy && MatchesNoProxy(*no_proxy, *target))
+      no_proxy && MatchesNoProxy(*no_proxy, target->destination))
     return std::nullopt;
   return proxy;
 }

@@ -35,20 +35,9 @@ namespace tepsil::http {
 //     unusable, as do a bad scheme, a missing host or a bad port.
 //   The result is "scheme://[userinfo@]host:port".
 //
-// Exceptions.  NO_PROXY is a list separated by ","; each entry is trimmed
-// of blanks and tabs, empty entries are ignored, and the URL goes direct
-// when any entry matches its host:
-//   - "*" matches every host.
-//   - A name matches itself and every name below it, ignoring case and a
-//     final ".": "example.com" matches "example.com" and "a.example.com"
-//     but not "badexample.com".  A leading "." or "*." means the same.
-//   - An IP address matches the same address only (IPv6 with or without
-//     brackets, compared as addresses, so "::1" matches "[0:0::1]");
-//     "address/bits" matches a CIDR range.  Names are never resolved: a
-//     name in the URL does not match an address in the list, and an
-//     address in the URL does not match a name.
-//   - An entry may end in ":port" ("[v6]:port" for IPv6); it then matches
-//     only URLs with that port (explicit, or 443/80 by scheme).
+// Exceptions.  The URL goes direct, whichever variable named the proxy,
+// when an entry of NO_PROXY covers its host and port (explicit, or 443/80
+// by scheme); MatchesNoProxy in no_proxy.h says how entries match.
 std::optional<std::string> ProxyForUrl(const Environment& env, std::string_view url);
 
 }  // namespace tepsil::http

@@ -157,55 +157,62 @@ bool IsFollowable(std::string_view url) {
          AuthorityOf(url).has_value();
 }
 
-}  // namespace
-
-LocationTarget ResolveLocation(std::string_view base_url, std::string_view location) {
-  LocationTarget target;
-  // Blanks and controls around the value, and tabs and line breaks inside
-  // it, are not part of the URL.
+// The Location value without the blanks and controls around it, the tabs
+// and line breaks inside it, and its fragment, which belongs to the client
+// alone and is never sent.  nullopt when it holds nothing else.
+std::optional<std::string> CleanLocation(std::string_view location) {
   while (!location.empty() && static_cast<unsigned char>(location.front()) <= 0x20) location.remove_prefix(1);
   while (!location.empty() && static_cast<unsigned char>(location.back()) <= 0x20) location.remove_suffix(1);
-  if (location.empty()) return target;
+  if (location.empty()) return std::nullopt;
   std::string text;
   text.reserve(location.size());
   for (char c : location)
     if (c != '\t' && c != '\n' && c != '\r') text += c;
-  // The fragment belongs to the client alone and is never sent.
   if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+  return text;
+}
 
-  UrlHandle url = UrlHandle::Create();
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(base_url).c_str(), 0) != CURLUE_OK) return target;
-  std::string scheme;
-  if (url.Get(CURLUPART_SCHEME, scheme) != CURLUE_OK) return target;
+// A cleaned Location value, read for the parts it names.
+struct LocationParts {
+  std::string scheme;       // the target's scheme: the value's own or the base's
+  bool names_host = false;  // whether an authority follows
+  std::string_view rest;    // the value after its scheme and ":", if it names one
+};
 
-  // Which parts the value names: "https:next" against an https URL is
-  // relative; any other "http:" or "https:" names a host, with or without
-  // slashes, and so does a value that starts with two slashes.
-  std::string_view rest = text;
-  bool names_host = StartsWithTwoSlashes(rest);
-  if (std::string named = SchemeOf(rest); !named.empty()) {
-    if (named != "http" && named != "https") {
-      target.kind = LocationTarget::Kind::kSchemeNotAllowed;
-      return target;
-    }
-    rest.remove_prefix(named.size() + 1);
-    names_host = named != scheme || StartsWithTwoSlashes(rest);
-    scheme = std::move(named);
+// Reads `text` against a base URL of scheme `base_scheme`: "https:next"
+// against an https URL is relative; any other "http:" or "https:" names a
+// host, with or without slashes, and so does a value that starts with two
+// slashes.  nullopt when the value names any other scheme.
+std::optional<LocationParts> ReadLocation(std::string_view text, std::string base_scheme) {
+  LocationParts parts{std::move(base_scheme), StartsWithTwoSlashes(text), text};
+  if (std::string named = SchemeOf(text); !named.empty()) {
+    if (named != "http" && named != "https") return std::nullopt;
+    parts.rest.remove_prefix(named.size() + 1);
+    parts.names_host = named != parts.scheme || StartsWithTwoSlashes(parts.rest);
+    parts.scheme = std::move(named);
   }
-  const std::size_t question = rest.find('?');
-  std::string before_query(rest.substr(0, question));
+  return parts;
+}
+
+// The value rewritten as a reference that libcurl resolves the usual way:
+// "\" read as "/" before the query, the authority (when it names one) in
+// its normal form, and the bytes unfit for a path or a query escaped.
+// nullopt when the host or the port is not usable.
+std::optional<std::string> ReferenceFor(const LocationParts& parts) {
+  const std::size_t question = parts.rest.find('?');
+  std::string before_query(parts.rest.substr(0, question));
   std::replace(before_query.begin(), before_query.end(), '\\', '/');
 
-  // The value rewritten as a reference that libcurl resolves the usual way.
   std::string reference;
   std::string_view path = before_query;
-  if (names_host) {
+  if (parts.names_host) {
     std::size_t host_start = path.find_first_not_of('/');
     if (host_start == std::string_view::npos) host_start = path.size();
     const std::size_t host_end = std::min(path.find('/', host_start), path.size());
-    std::optional<std::string> authority = NormalAuthority(path.substr(host_start, host_end - host_start), scheme);
-    if (!authority) return target;
-    reference = scheme + "://" + *authority;
+    std::optional<std::string> authority =
+        NormalAuthority(path.substr(host_start, host_end - host_start), parts.scheme);
+    if (!authority) return std::nullopt;
+    reference = parts.scheme + "://" + *authority;
     path.remove_prefix(host_end);
     if (path.empty()) reference += '/';
   } else if (!path.empty() && path.front() != '/') {
@@ -215,19 +222,50 @@ LocationTarget ResolveLocation(std::string_view base_url, std::string_view locat
   reference += EscapedPath(path);
   if (question != std::string_view::npos) {
     reference += '?';
-    AppendEscaped(reference, rest.substr(question + 1), EscapedInQuery);
+    AppendEscaped(reference, parts.rest.substr(question + 1), EscapedInQuery);
   }
+  return reference;
+}
+
+// Where `reference` leads from the URL `url` holds, with no credentials
+// and no fragment; nullopt when libcurl refuses it or a hop could not go
+// there.
+std::optional<std::string> ResolvedUrl(const UrlHandle& url, const std::string& reference) {
   // An empty reference is the base itself.
   if (!reference.empty() && curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
-    return target;
+    return std::nullopt;
   // Credentials and fragments never travel with a redirect.
   for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_FRAGMENT})
     curl_url_set(url.get(), part, nullptr, 0);
 
   std::string resolved;
-  if (url.Get(CURLUPART_URL, resolved) != CURLUE_OK || !IsFollowable(resolved)) return target;
+  if (url.Get(CURLUPART_URL, resolved) != CURLUE_OK || !IsFollowable(resolved)) return std::nullopt;
+  return resolved;
+}
+
+}  // namespace
+
+LocationTarget ResolveLocation(std::string_view base_url, std::string_view location) {
+  LocationTarget target;
+  const std::optional<std::string> text = CleanLocation(location);
+  if (!text) return target;
+
+  UrlHandle url = UrlHandle::Create();
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(base_url).c_str(), 0) != CURLUE_OK) return target;
+  std::string base_scheme;
+  if (url.Get(CURLUPART_SCHEME, base_scheme) != CURLUE_OK) return target;
+
+  const std::optional<LocationParts> parts = ReadLocation(*text, std::move(base_scheme));
+  if (!parts) {
+    target.kind = LocationTarget::Kind::kSchemeNotAllowed;
+    return target;
+  }
+  const std::optional<std::string> reference = ReferenceFor(*parts);
+  if (!reference) return target;
+  std::optional<std::string> resolved = ResolvedUrl(url, *reference);
+  if (!resolved) return target;
   target.kind = LocationTarget::Kind::kUrl;
-  target.url = std::move(resolved);
+  target.url = std::move(*resolved);
   return target;
 }
 

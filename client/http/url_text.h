@@ -2,7 +2,11 @@
 #ifndef TEPSIL_CLIENT_HTTP_URL_TEXT_H_
 #define TEPSIL_CLIENT_HTTP_URL_TEXT_H_
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +33,29 @@ inline std::optional<int> ParsePort(std::string_view digits) {
   }
   if (port == 0) return std::nullopt;
   return port;
+}
+
+// An IP address in network byte order: 4 bytes for IPv4, 16 for IPv6.
+struct IpAddress {
+  int family = 0;  // AF_INET or AF_INET6
+  std::array<unsigned char, 16> bytes{};
+
+  std::size_t size() const { return family == AF_INET ? 4 : 16; }
+};
+
+// Strict dotted-quad IPv4, or IPv6 without brackets or zone; nullopt for
+// anything else.
+inline std::optional<IpAddress> ParseIp(std::string_view text) {
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  const std::string terminated(text);
+  IpAddress address;
+  for (int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, terminated.c_str(), address.bytes.data()) == 1) {
+      address.family = family;
+      return address;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tepsil::http

@@ -11,6 +11,7 @@
 #include "client/http/failure.h"
 #include "client/http/proxy.h"
 #include "client/http/redirect.h"
+#include "client/http/request_head.h"
 #include "client/http/transfer.h"
 #include "client/http/trusted_roots.h"
 #include "client/runtime/internal_failure.h"
@@ -90,7 +91,7 @@ Result<Response> ClientCore::Send(Request request) {
   hop.method = std::move(request.method);
   hop.url = shown_url;
   hop.headers = std::move(request.headers);
-  if (!request.body.empty() || (hop.method != "GET" && hop.method != "HEAD"))
+  if (SendsBody(hop.method, request.body.size()))
     hop.body = std::make_shared<const ByteBuffer>(std::move(request.body));
   hop.roots = &roots_;
   hop.http1_connections = &http1_connections_;

@@ -1,5 +1,6 @@
 #include "client/http/client.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "client/http/failure.h"
 #include "client/http/proxy.h"
 #include "client/http/redirect.h"
+#include "client/http/request_head.h"
 #include "client/http/transfer.h"
 #include "client/http/trusted_roots.h"
 #include "client/runtime/internal_failure.h"
@@ -29,6 +31,44 @@ constexpr int kMaxRetries = 2;
 bool WentAwayBeforeHandling(const Transfer& transfer, const TransferOutcome& outcome) {
   return outcome.code == CURLE_HTTP2 && outcome.request_started && outcome.error_text.empty() &&
          !transfer.head_complete();
+}
+
+// What follows a hop that ended without a final head: empty to send the
+// request again (a GOAWAY before handling, and `may_retry`), else the
+// outcome to report, naming the causes libcurl's own leaves unsaid.
+std::optional<TransferOutcome> FailureUnlessRetried(const Transfer& transfer, bool may_retry) {
+  TransferOutcome outcome = transfer.Outcome();
+  const bool went_away = WentAwayBeforeHandling(transfer, outcome);
+  if (went_away && may_retry) return std::nullopt;
+  if (went_away) {
+    outcome.error_text = "the server went away (GOAWAY) before handling the request";
+  } else if (transfer.stopped_retry() == Transfer::StoppedRetry::kRefusedStream) {
+    outcome.code = CURLE_HTTP2_STREAM;
+    outcome.error_text = "the server refused the stream (REFUSED_STREAM)";
+  } else if (transfer.stopped_retry() == Transfer::StoppedRetry::kDeadHttp1Connection) {
+    outcome.code = CURLE_OK;  // the connection closed before the head
+  }
+  return outcome;
+}
+
+// Where the final head of `transfer`, a hop to `url`, redirects with
+// `action`: empty when nowhere (no redirect, or no usable Location).
+std::optional<LocationTarget> RedirectTarget(const Transfer& transfer, const std::string& url,
+                                             RedirectAction action) {
+  if (action == RedirectAction::kNone || !transfer.location()) return std::nullopt;
+  LocationTarget target = ResolveLocation(url, *transfer.location());
+  if (target.kind == LocationTarget::Kind::kUnusable) return std::nullopt;
+  return target;
+}
+
+// Turns `hop` into the next hop of a redirect with `action` to `url`.
+void Redirect(HopRequest& hop, RedirectAction action, std::string url) {
+  if (action == RedirectAction::kGetWithoutBody) {
+    hop.method = "GET";
+    hop.body.reset();
+    DropBodyHeaders(hop.headers);
+  }
+  hop.url = std::move(url);
 }
 
 // `url` in normal form, or the builder error that refuses it: not a URL,
@@ -51,6 +91,9 @@ Result<std::string> NormalizedHttpUrl(const std::string& url) {
 
 }  // namespace
 
+// The client's state and its policy for a request: each hop is one
+// transfer run until its final head; a hop that ends without a head is
+// sent again or fails, and a redirect starts the next hop.
 class ClientCore {
  public:
   ClientCore(std::unique_ptr<const Environment> env, TrustedRoots roots, ClientSettings settings)
@@ -66,6 +109,16 @@ class ClientCore {
   // Drops the transfers whose wait ended, waiting for their lookups.
   void DropAbandoned() noexcept { abandoned_.clear(); }
 
+  // The first hop of `request`, to `url` (its URL in normal form).
+  HopRequest FirstHop(Request request, std::string url);
+  // Runs `hop`, through the proxy for its URL and in at most
+  // `attempts_allowed` attempts, until its final head or its end; null
+  // (the transfer abandoned) when `deadline` comes first.
+  std::unique_ptr<Transfer> RunHop(HopRequest& hop, int attempts_allowed, EventLoop::Clock::time_point deadline);
+  // Takes a redirected `transfer` out of the loop, after one round of work
+  // for its body.
+  void EndRedirected(Transfer& transfer);
+
   std::unique_ptr<const Environment> env_;
   TrustedRoots roots_;
   ClientSettings settings_;
@@ -79,81 +132,74 @@ class ClientCore {
 Result<Response> ClientCore::Send(Request request) {
   DropAbandoned();
   const EventLoop::Clock::time_point deadline = EventLoop::Clock::now() + settings_.head_time_limit;
-
   // Failures name the URL as handed over, in normal form, whatever was
   // followed before them.
   Result<std::string> normalized = NormalizedHttpUrl(request.url);
   if (!normalized.ok()) return std::move(normalized).error();
   const std::string shown_url = std::move(normalized).value();
 
+  HopRequest hop = FirstHop(std::move(request), shown_url);
+  int redirects = 0;
+  int retries = 0;
+  // Each hop's transfer leaves the loop when it goes, before the next hop.
+  for (;;) {
+    std::unique_ptr<Transfer> transfer = RunHop(hop, 1 + kMaxRetries - retries, deadline);
+    if (!transfer) return SendTimeout(shown_url);
+    if (transfer->attempts() > 1) retries += transfer->attempts() - 1;
+    if (!transfer->head_complete()) {
+      std::optional<TransferOutcome> failure = FailureUnlessRetried(*transfer, retries < kMaxRetries);
+      if (failure) return SendFailure(shown_url, *failure);
+      ++retries;
+      continue;
+    }
+    const RedirectAction action = RedirectActionFor(transfer->status(), hop.method);
+    std::optional<LocationTarget> target = RedirectTarget(*transfer, hop.url, action);
+    if (!target) return Response(std::move(transfer), &loop_, settings_.body_time_limit);
+    EndRedirected(*transfer);
+    if (target->kind == LocationTarget::Kind::kSchemeNotAllowed)
+      return BuilderError(shown_url, "URL scheme is not allowed");
+    if (++redirects > kMaxRedirects) return TooManyRedirects(shown_url);
+    Redirect(hop, action, std::move(target->url));
+  }
+}
+
+HopRequest ClientCore::FirstHop(Request request, std::string url) {
   HopRequest hop;
   hop.method = std::move(request.method);
-  hop.url = shown_url;
+  hop.url = std::move(url);
   hop.headers = std::move(request.headers);
-  if (!request.body.empty() || (hop.method != "GET" && hop.method != "HEAD"))
+  if (SendsBody(hop.method, request.body.size()))
     hop.body = std::make_shared<const ByteBuffer>(std::move(request.body));
   hop.roots = &roots_;
   hop.http1_connections = &http1_connections_;
+  return hop;
+}
 
-  int redirects = 0;
-  int retries = 0;
-  for (;;) {
-    hop.proxy = ProxyForUrl(*env_, hop.url);  // per hop: the scheme may change
-    hop.attempts_allowed = 1 + kMaxRetries - retries;
-    std::unique_ptr<Transfer> transfer = Transfer::Create(hop);
-    loop_.Add(*transfer);
-    Transfer& current = *transfer;
-    if (!loop_.RunUntil(deadline, [&current] { return current.head_complete() || current.done(); })) {
-      abandoned_.push_back(std::move(transfer));
-      return SendTimeout(shown_url);
-    }
-    if (transfer->attempts() > 1) retries += transfer->attempts() - 1;
-
-    if (!transfer->head_complete()) {
-      TransferOutcome outcome = transfer->Outcome();
-      bool went_away = WentAwayBeforeHandling(*transfer, outcome);
-      loop_.Remove(*transfer);
-      if (went_away && retries < kMaxRetries) {
-        ++retries;
-        continue;
-      }
-      if (went_away) {
-        outcome.error_text = "the server went away (GOAWAY) before handling the request";
-      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kRefusedStream) {
-        outcome.code = CURLE_HTTP2_STREAM;
-        outcome.error_text = "the server refused the stream (REFUSED_STREAM)";
-      } else if (transfer->stopped_retry() == Transfer::StoppedRetry::kDeadHttp1Connection) {
-        outcome.code = CURLE_OK;  // the connection closed before the head
-      }
-      return SendFailure(shown_url, outcome);
-    }
-
-    if (transfer->http_version() != CURL_HTTP_VERSION_2_0) http1_connections_.insert(transfer->connection());
-
-    RedirectAction action = RedirectActionFor(transfer->status(), hop.method);
-    if (action != RedirectAction::kNone && transfer->location()) {
-      LocationTarget target = ResolveLocation(hop.url, *transfer->location());
-      if (target.kind != LocationTarget::Kind::kUnusable) {
-        // Give the body one round of work, without waiting: a short body
-        // already received finishes, and the connection can serve the
-        // next hop; one still on its way takes the connection with it.
-        if (!transfer->done() && transfer->BeginBody() == CURLE_OK)
-          loop_.RunUntil(EventLoop::Clock::time_point::min(), [&current] { return current.done(); });
-        loop_.Remove(*transfer);
-        if (target.kind == LocationTarget::Kind::kSchemeNotAllowed)
-          return BuilderError(shown_url, "URL scheme is not allowed");
-        if (++redirects > kMaxRedirects) return TooManyRedirects(shown_url);
-        if (action == RedirectAction::kGetWithoutBody) {
-          hop.method = "GET";
-          hop.body.reset();
-          DropBodyHeaders(hop.headers);
-        }
-        hop.url = std::move(target.url);
-        continue;
-      }
-    }
-    return Response(std::move(transfer), &loop_, settings_.body_time_limit);
+std::unique_ptr<Transfer> ClientCore::RunHop(HopRequest& hop, int attempts_allowed,
+                                             EventLoop::Clock::time_point deadline) {
+  hop.proxy = ProxyForUrl(*env_, hop.url);  // per hop: the scheme may change
+  hop.attempts_allowed = attempts_allowed;
+  std::unique_ptr<Transfer> transfer = Transfer::Create(hop);
+  loop_.Add(*transfer);
+  Transfer& current = *transfer;
+  if (!loop_.RunUntil(deadline, [&current] { return current.head_complete() || current.done(); })) {
+    abandoned_.push_back(std::move(transfer));
+    return nullptr;
   }
+  // A connection that answered in HTTP/1.1 is never trusted with a
+  // request libcurl sends again by itself (see Transfer::OnRequestStart).
+  if (transfer->head_complete() && transfer->http_version() != CURL_HTTP_VERSION_2_0)
+    http1_connections_.insert(transfer->connection());
+  return transfer;
+}
+
+void ClientCore::EndRedirected(Transfer& transfer) {
+  // Give the body one round of work, without waiting: a short body that
+  // has already arrived is read to its end, and the connection can serve
+  // the next hop; a body still on its way takes the connection with it.
+  if (!transfer.done() && transfer.BeginBody() == CURLE_OK)
+    loop_.RunUntil(EventLoop::Clock::time_point::min(), [&transfer] { return transfer.done(); });
+  loop_.Remove(transfer);
 }
 
 bool Request::HasHeader(std::string_view name) const {

@@ -15,7 +15,8 @@
 
 namespace tepsil::http {
 
-// A request under construction.
+// A request under construction.  What its head on the wire is made of is
+// decided in request_head.h.
 struct Request {
   std::string method;
   std::string url;

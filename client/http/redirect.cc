@@ -25,14 +25,6 @@ RedirectAction RedirectActionFor(int status, std::string_view method) {
   }
 }
 
-void DropBodyHeaders(std::vector<std::pair<std::string, std::string>>& headers) {
-  std::erase_if(headers, [](const auto& header) {
-    const std::string& name = header.first;
-    return name == "content-type" || name == "content-length" || name == "content-encoding" ||
-           name == "transfer-encoding";
-  });
-}
-
 namespace {
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }

@@ -5,8 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tepsil::http {
 
@@ -16,18 +14,13 @@ inline constexpr int kMaxRedirects = 10;
 enum class RedirectAction {
   kNone,            // not a redirect: the response is final
   kRepeat,          // same method, same body
-  kGetWithoutBody,  // a GET without body and without the body's headers
+  kGetWithoutBody,  // a GET without body and without the body's headers (DropBodyHeaders)
 };
 
 // What a `status` answer to a `method` request does: 301 and 302 turn a
 // POST into a GET; 303 turns everything but HEAD into a GET; 307 and 308
 // repeat the request.  Every other status is final.
 RedirectAction RedirectActionFor(int status, std::string_view method);
-
-// Removes the headers that describe a body ("content-type",
-// "content-length", "content-encoding", "transfer-encoding"); names are
-// lower case.
-void DropBodyHeaders(std::vector<std::pair<std::string, std::string>>& headers);
 
 // Where a Location header value points, seen from `base_url`.
 struct LocationTarget {

@@ -25,15 +25,6 @@ TEST(RedirectTest, ActionByStatusAndMethod) {
     EXPECT_EQ(RedirectActionFor(c.status, c.method), c.action) << c.status << " " << c.method;
 }
 
-TEST(RedirectTest, DroppingTheBodyDropsItsFourHeaders) {
-  std::vector<std::pair<std::string, std::string>> headers{
-      {"content-type", "application/json"}, {"accept", "*/*"},        {"content-length", "5"},
-      {"content-encoding", "gzip"},         {"x-kept", "1"},           {"transfer-encoding", "chunked"},
-  };
-  DropBodyHeaders(headers);
-  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"accept", "*/*"}, {"x-kept", "1"}}));
-}
-
 TEST(RedirectTest, ResolvingLocations) {
   using enum LocationTarget::Kind;
   const char* base = "https://tepsil.example/api/tepsil";

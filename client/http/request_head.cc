@@ -4,6 +4,31 @@
 
 namespace tepsil::http {
 
+bool SendsBody(std::string_view method, std::size_t body_size) {
+  return body_size > 0 || (method != "GET" && method != "HEAD");
+}
+
+std::optional<RequestHead> RequestHeadFor(std::string_view method, std::string_view url,
+                                          const std::vector<std::pair<std::string, std::string>>& headers,
+                                          std::optional<std::size_t> body_size) {
+  std::optional<std::string> authority = AuthorityOf(url);
+  if (!authority) return std::nullopt;
+  RequestHead head;
+  head.body_size = body_size;
+  if (method == "GET" && !body_size) {
+    head.method = MethodOption::kGet;
+  } else if (method == "HEAD" && !body_size) {
+    head.method = MethodOption::kHead;
+  } else if (method == "POST") {
+    head.method = MethodOption::kPost;
+    if (!head.body_size) head.body_size = 0;
+  } else {
+    head.method = MethodOption::kCustom;
+  }
+  head.header_lines = HeaderLines(headers, head.body_size, *authority);
+  return head;
+}
+
 std::vector<std::string> HeaderLines(const std::vector<std::pair<std::string, std::string>>& headers,
                                      std::optional<std::size_t> body_size, std::string_view authority) {
   std::vector<std::string> lines;
@@ -34,6 +59,14 @@ std::optional<std::string> AuthorityOf(std::string_view url) {
   std::string port;
   if (handle.Get(CURLUPART_PORT, port, CURLU_NO_DEFAULT_PORT) == CURLUE_OK) authority.append(":").append(port);
   return authority;
+}
+
+void DropBodyHeaders(std::vector<std::pair<std::string, std::string>>& headers) {
+  std::erase_if(headers, [](const auto& header) {
+    const std::string& name = header.first;
+    return name == "content-type" || name == "content-length" || name == "content-encoding" ||
+           name == "transfer-encoding";
+  });
 }
 
 }  // namespace tepsil::http

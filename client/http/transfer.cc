@@ -23,7 +23,6 @@ namespace {
 // at this interval.
 constexpr long kKeepAliveSeconds = 15;
 
-
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
@@ -42,74 +41,27 @@ void Set(CURL* easy, CURLoption option, T value) {
   if (curl_easy_setopt(easy, option, value) != CURLE_OK) RaiseInternalFailure(kLibcurlMachineryFailure);
 }
 
-}  // namespace
-
-std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
-  std::unique_ptr<Transfer> transfer(new Transfer());
-  transfer->easy_ = EasyHandle::Create();
-  // Only lack of memory stops libcurl from making an easy handle.
-  if (!transfer->easy_) RaiseInternalFailure(kLibcurlMachineryFailure);
-  transfer->attempts_allowed_ = request.attempts_allowed;
-  transfer->http1_connections_ = request.http1_connections;
-  transfer->request_body_ = request.body;
-  CURL* easy = transfer->easy_.get();
-  Transfer* self = transfer.get();
-
-  Set(easy, CURLOPT_PRIVATE, static_cast<void*>(self));
-  Set(easy, CURLOPT_URL, request.url.c_str());
-  Set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  Set(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed by the client, see client.cc
-  Set(easy, CURLOPT_NOSIGNAL, 1L);
-  Set(easy, CURLOPT_ERRORBUFFER, self->error_buffer_);
-  // No diagnostics: verbose output would show proxy credentials.
-  Set(easy, CURLOPT_VERBOSE, 0L);
-  Set(easy, CURLOPT_NOPROGRESS, 1L);
-  // No authorization header, ever: libcurl would make one from user info in
-  // the URL (refused instead) or from a .netrc file.
-  Set(easy, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
-  Set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-
-  // Method and body.
-  std::optional<std::size_t> body_size;
-  if (request.body) body_size = request.body->size();
-  if (request.method == "GET" && !request.body) {
-    Set(easy, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD" && !request.body) {
-    Set(easy, CURLOPT_NOBODY, 1L);
-  } else {
-    if (request.method == "POST") {
-      Set(easy, CURLOPT_POST, 1L);
-      if (!body_size) body_size = 0;
-    } else {
-      Set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    if (body_size) {
-      // Never null: libcurl would then read the body from standard input.
-      const char* data = request.body && request.body->data() ? request.body->data() : "";
-      Set(easy, CURLOPT_POSTFIELDS, data);
-      Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*body_size));
-    }
-  }
-
-  // The head: exactly our headers, see HeaderLines.
-  // The URL is the program's own endpoint, in libcurl's normal form, or a
-  // redirect's target, which ResolveLocation gives only in a form
-  // AuthorityOf accepts (its fuzz target checks that).
-  std::optional<std::string> authority = AuthorityOf(request.url);
-  if (!authority) RaiseInternalFailure(kLibcurlMachineryFailure);
-  // Appending to the list fails only for lack of memory.
-  for (const std::string& line : HeaderLines(request.headers, body_size, *authority))
-    if (!self->header_list_.Append(line)) RaiseInternalFailure(kLibcurlMachineryFailure);
-  Set(easy, CURLOPT_HTTPHEADER, self->header_list_.get());
-  Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-
-  // Proxy: always set, so that libcurl never reads the environment itself.
-  Set(easy, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
+// Proxy: always set, so that libcurl never reads the environment itself.
+// `proxy` is null for a direct connection.
+void SetProxyOptions(CURL* easy, const std::optional<std::string>& proxy) {
+  Set(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   Set(easy, CURLOPT_NOPROXY, "");
   Set(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
   Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
 
-  // TLS: see tls_policy.h; verified against our roots only.
+// Gives the TLS context of a connection our trusted roots and our policy.
+CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* roots) {
+  auto* context = static_cast<SSL_CTX*>(ssl_ctx);
+  X509_STORE* store = SSL_CTX_get_cert_store(context);
+  if (!store || !roots) return CURLE_SSL_CACERT_BADFILE;
+  static_cast<const TrustedRoots*>(roots)->AddTo(store);
+  return RestrictTlsContext(context) ? CURLE_OK : CURLE_SSL_CIPHER;
+}
+
+// TLS, to the server and to a proxy: see tls_policy.h; verified against
+// `roots` only, never a file or directory libcurl would pick itself.
+void SetTlsOptions(CURL* easy, const TrustedRoots* roots) {
   // Fixed settings: refused only for lack of memory.
   if (ApplyTlsPolicy(easy) != CURLE_OK) RaiseInternalFailure(kLibcurlMachineryFailure);
   Set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -120,24 +72,103 @@ std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
   Set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   Set(easy, CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   Set(easy, CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  Set(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnTlsContext);
-  Set(easy, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(request.roots));
+  Set(easy, CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+  Set(easy, CURLOPT_SSL_CTX_DATA, static_cast<const void*>(roots));
+}
 
-  // TCP.
+// TCP: no delay, keep-alive probes, and the socket options of
+// socket_options.h.
+void SetTcpOptions(CURL* easy) {
   Set(easy, CURLOPT_TCP_NODELAY, 1L);
   Set(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   Set(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   Set(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   Set(easy, CURLOPT_SOCKOPTFUNCTION, &ApplySocketOptions);
+}
 
-  // Callbacks.
-  Set(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-  Set(easy, CURLOPT_HEADERDATA, static_cast<void*>(self));
-  Set(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  Set(easy, CURLOPT_WRITEDATA, static_cast<void*>(self));
-  Set(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestStart);
-  Set(easy, CURLOPT_PREREQDATA, static_cast<void*>(self));
+}  // namespace
+
+std::unique_ptr<Transfer> Transfer::Create(const HopRequest& request) {
+  std::unique_ptr<Transfer> transfer(new Transfer());
+  transfer->easy_ = EasyHandle::Create();
+  // Only lack of memory stops libcurl from making an easy handle.
+  if (!transfer->easy_) RaiseInternalFailure(kLibcurlMachineryFailure);
+  transfer->attempts_allowed_ = request.attempts_allowed;
+  transfer->http1_connections_ = request.http1_connections;
+  transfer->request_body_ = request.body;
+
+  transfer->SetBasicOptions(request.url);
+  transfer->SetHead(request);
+  SetProxyOptions(transfer->easy(), request.proxy);
+  SetTlsOptions(transfer->easy(), request.roots);
+  SetTcpOptions(transfer->easy());
+  transfer->SetCallbacks();
   return transfer;
+}
+
+void Transfer::SetBasicOptions(const std::string& url) {
+  CURL* easy = easy_.get();
+  Set(easy, CURLOPT_PRIVATE, static_cast<void*>(this));
+  Set(easy, CURLOPT_URL, url.c_str());
+  Set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed by the client, see client.cc
+  Set(easy, CURLOPT_NOSIGNAL, 1L);
+  Set(easy, CURLOPT_ERRORBUFFER, error_buffer_);
+  // No diagnostics: verbose output would show proxy credentials.
+  Set(easy, CURLOPT_VERBOSE, 0L);
+  Set(easy, CURLOPT_NOPROGRESS, 1L);
+  // No authorization header, ever: libcurl would make one from user info in
+  // the URL (refused instead) or from a .netrc file.
+  Set(easy, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+  Set(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+}
+
+void Transfer::SetHead(const HopRequest& request) {
+  CURL* easy = easy_.get();
+  // The URL is the program's own endpoint, in libcurl's normal form, or a
+  // redirect's target, which ResolveLocation gives only in a form
+  // AuthorityOf accepts (its fuzz target checks that).
+  std::optional<RequestHead> head =
+      RequestHeadFor(request.method, request.url, request.headers,
+                     request.body ? std::optional<std::size_t>(request.body->size()) : std::nullopt);
+  if (!head) RaiseInternalFailure(kLibcurlMachineryFailure);
+
+  switch (head->method) {
+    case MethodOption::kGet:
+      Set(easy, CURLOPT_HTTPGET, 1L);
+      break;
+    case MethodOption::kHead:
+      Set(easy, CURLOPT_NOBODY, 1L);
+      break;
+    case MethodOption::kPost:
+      Set(easy, CURLOPT_POST, 1L);
+      break;
+    case MethodOption::kCustom:
+      Set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      break;
+  }
+  if (head->body_size) {
+    // Never null: libcurl would then read the body from standard input.
+    const char* data = request.body && request.body->data() ? request.body->data() : "";
+    Set(easy, CURLOPT_POSTFIELDS, data);
+    Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*head->body_size));
+  }
+
+  // Appending to the list fails only for lack of memory.
+  for (const std::string& line : head->header_lines)
+    if (!header_list_.Append(line)) RaiseInternalFailure(kLibcurlMachineryFailure);
+  Set(easy, CURLOPT_HTTPHEADER, header_list_.get());
+  Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+}
+
+void Transfer::SetCallbacks() {
+  CURL* easy = easy_.get();
+  Set(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  Set(easy, CURLOPT_HEADERDATA, static_cast<void*>(this));
+  Set(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  Set(easy, CURLOPT_WRITEDATA, static_cast<void*>(this));
+  Set(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestStart);
+  Set(easy, CURLOPT_PREREQDATA, static_cast<void*>(this));
 }
 
 Transfer::~Transfer() {
@@ -220,14 +251,6 @@ int Transfer::OnRequestStart(void* opaque, char*, char* local_ip, int, int local
   ++self->attempts_;
   self->connection_ = std::string(local_ip) + " " + std::to_string(local_port);
   return CURL_PREREQFUNC_OK;
-}
-
-CURLcode Transfer::OnTlsContext(CURL*, void* ssl_ctx, void* roots) {
-  auto* context = static_cast<SSL_CTX*>(ssl_ctx);
-  X509_STORE* store = SSL_CTX_get_cert_store(context);
-  if (!store || !roots) return CURLE_SSL_CACERT_BADFILE;
-  static_cast<const TrustedRoots*>(roots)->AddTo(store);
-  return RestrictTlsContext(context) ? CURLE_OK : CURLE_SSL_CIPHER;
 }
 
 }  // namespace tepsil::http

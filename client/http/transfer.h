@@ -21,7 +21,7 @@ namespace tepsil::http {
 class EventLoop;
 class TrustedRoots;
 
-// Everything one hop sends, and how.
+// Everything one hop sends, and how; RequestHeadFor makes its head.
 struct HopRequest {
   std::string method;
   std::string url;  // absolute http or https URL
@@ -39,9 +39,9 @@ struct HopRequest {
 
 // The transfer runs in two phases.  In the head phase it stops at the head
 // of the final response (a 1xx head is not final, except 101, after which
-// no other head can follow); body bytes that arrive
-// early are held back by pausing.  In the body phase (after BeginBody) it
-// runs to its end, collecting the body.  An EventLoop drives it.
+// no other head can follow); body bytes that arrive early are held back by
+// pausing.  In the body phase (after BeginBody) it runs to its end,
+// collecting the body.  An EventLoop drives it.
 class Transfer {
  public:
   // A configured transfer, not yet added to an event loop.  A failure to
@@ -103,10 +103,20 @@ class Transfer {
  private:
   Transfer() = default;
 
+  // The steps of Create that need the transfer itself; a failure to set an
+  // option is an internal failure.
+
+  // The URL, and the options that keep the transfer safe: no redirects,
+  // signals, diagnostics or credentials of libcurl's own.
+  void SetBasicOptions(const std::string& url);
+  // The method, the body and the header block, from RequestHeadFor.
+  void SetHead(const HopRequest& request);
+  // The callbacks below, with this transfer as their data.
+  void SetCallbacks();
+
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static int OnRequestStart(void* self, char*, char*, int, int);
-  static CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* roots);
 
   friend class EventLoop;
 

@@ -13,6 +13,7 @@
 
 #include "client/runtime/ascii.h"
 #include "client/runtime/decimal_text.h"
+#include "client/runtime/file_handles.h"
 #include "client/runtime/thread_identity.h"
 #include "client/runtime/write_all.h"
 
@@ -33,8 +34,8 @@ constexpr std::uintptr_t kGapBelowStack = 1 << 20;
 // with plain system calls, since this runs in a signal handler; 0 when it
 // cannot be found.
 std::uintptr_t StackMappingStart() {
-  int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const FileDescriptor maps(open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+  if (!maps) return 0;
   constexpr std::string_view kStackName = "[stack]";
   std::uintptr_t found = 0;
   std::uintptr_t line_start = 0;  // the first address on the current line
@@ -43,7 +44,7 @@ std::uintptr_t StackMappingStart() {
   std::size_t tail_length = 0;
   char chunk[4096];
   ssize_t count;
-  while (found == 0 && (count = read(fd, chunk, sizeof chunk)) != 0) {
+  while (found == 0 && (count = read(maps.get(), chunk, sizeof chunk)) != 0) {
     if (count < 0) {
       if (errno == EINTR) continue;
       break;
@@ -76,7 +77,6 @@ std::uintptr_t StackMappingStart() {
       }
     }
   }
-  close(fd);
   return found;
 }
 

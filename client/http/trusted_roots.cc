@@ -1,169 +1,26 @@
 #include "client/http/trusted_roots.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "client/http/certificate_der.h"
+#include "client/http/certificate_files.h"
+#include "client/http/pem_certificates.h"
+#include "client/http/quoted_path.h"
 
 namespace tepsil::http {
 namespace {
-
-// Owns one open descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// Owns a directory stream.
-struct CloseDirectory {
-  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
-
-// The whole content of `fd`, or nullopt when a read fails.
-std::optional<std::string> ReadAll(int fd, off_t size_hint) {
-  std::string content;
-  if (size_hint > 0) content.reserve(static_cast<std::size_t>(size_hint));
-  std::array<char, 16384> chunk;
-  while (true) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) return content;
-    content.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-}
-
-// Meaning of each byte in base64 text: its 6-bit value, or one of these.
-constexpr std::int8_t kBase64Blank = -1;  // line breaks and blanks, skipped
-constexpr std::int8_t kBase64Pad = -2;
-constexpr std::int8_t kBase64Bad = -3;
-
-constexpr std::array<std::int8_t, 256> kBase64Values = [] {
-  std::array<std::int8_t, 256> values{};
-  values.fill(kBase64Bad);
-  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
-    values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-  for (char blank : {' ', '\t', '\r', '\n'}) values[static_cast<unsigned char>(blank)] = kBase64Blank;
-  values['='] = kBase64Pad;
-  return values;
-}();
-
-// The bytes of standard base64 text, ignoring line breaks and blanks, or
-// nullopt when it is not whole, well-padded base64.  This runs over every
-// certificate of every file read: whole groups of four characters, the
-// bulk of each line, take the first branch.
-std::optional<std::string> DecodeBase64(std::string_view text) {
-  std::string decoded(text.size() / 4 * 3, '\0');
-  char* out = decoded.data();
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = in + text.size();
-  std::uint32_t group = 0;
-  int group_length = 0;
-  int padding = 0;
-  while (in != end) {
-    if (group_length == 0 && end - in >= 4) {
-      const std::int32_t a = kBase64Values[in[0]], b = kBase64Values[in[1]], c = kBase64Values[in[2]],
-                         d = kBase64Values[in[3]];
-      if ((a | b | c | d) >= 0) {
-        if (padding > 0) return std::nullopt;  // data after padding
-        const auto whole = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
-        out[0] = static_cast<char>(whole >> 16);
-        out[1] = static_cast<char>((whole >> 8) & 0xFF);
-        out[2] = static_cast<char>(whole & 0xFF);
-        out += 3;
-        in += 4;
-        continue;
-      }
-    }
-    const std::int8_t value = kBase64Values[*in++];
-    if (value == kBase64Blank) continue;
-    if (value >= 0) {
-      if (padding > 0) return std::nullopt;  // data after padding
-      group = (group << 6) | static_cast<std::uint32_t>(value);
-    } else if (value == kBase64Pad) {
-      // Padding only in the last two places of the last group.
-      if (group_length < 2) return std::nullopt;
-      ++padding;
-      group <<= 6;
-    } else {
-      return std::nullopt;
-    }
-    if (++group_length == 4) {
-      *out++ = static_cast<char>(group >> 16);
-      if (padding < 2) *out++ = static_cast<char>((group >> 8) & 0xFF);
-      if (padding < 1) *out++ = static_cast<char>(group & 0xFF);
-      group = 0;
-      group_length = 0;
-    }
-  }
-  if (group_length != 0) return std::nullopt;
-  decoded.resize(static_cast<std::size_t>(out - decoded.data()));
-  return decoded;
-}
-
-// Appends `text` between quotation marks, as the no-roots failure shows a
-// searched path: quotation mark, backslash, tab, line feed and carriage
-// return with a backslash, the other control bytes (DEL included) as
-// \u{hex}, every other byte as it is.  This is not the debugging form that
-// other messages give texts read from a response (AppendDebugForm, in the
-// JSON layer): a path comes from the environment or the file system as
-// bytes and need not be UTF-8, which that form requires and judges
-// character by character, so bytes from 0x80 pass through untouched.
-void AppendQuoted(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += "\\u{";
-          if (byte >= 0x10) out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 0xF]);
-          out.push_back('}');
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 // Restores the thread's OpenSSL error queue on leaving a scope, dropping
 // whatever failed parses or duplicate additions pushed onto it.
@@ -317,93 +174,31 @@ class RootIndex {
 
 namespace {
 
-// Gathers distinct certificates from files into `index`, remembering what
-// it has read.
+// Gathers distinct certificates from files into `index`, noting each
+// file and directory it looks at in `searched`.
 class Loader {
  public:
   Loader(RootIndex& index, std::vector<std::string>& searched) : index_(index), searched_(searched) {}
 
-  // Reads the file at `path`: a regular file, or a pipe such as the
-  // shell's process substitution makes.  Devices are not opened: a
-  // terminal would wait for typing, /dev/zero would never end.
   void ReadFile(const std::string& path) {
     searched_.push_back(path);
-    const auto is_readable_kind = [](const struct stat& status) {
-      return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
-    };
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !is_readable_kind(status)) return;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return;
-    if (::fstat(fd.get(), &status) != 0 || !is_readable_kind(status)) return;
-    if (!files_read_.insert({status.st_dev, status.st_ino}).second) return;
-    if (std::optional<std::string> content = ReadAll(fd.get(), status.st_size)) TakeCertificates(*content);
+    if (std::optional<std::string> content = files_.ReadFile(path)) TakeCertificates(*content);
   }
 
-  // Reads every regular file in the directory at `path`.
   void ReadDirectory(const std::string& path) {
     searched_.push_back(path);
-    FileDescriptor dir_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
-    if (dir_fd.get() < 0) return;
-    // fdopendir() takes the descriptor over, but the stream's descriptor
-    // stays usable for the *at() calls below.
-    const int fd = dir_fd.get();
-    DirectoryStream dir(::fdopendir(fd));
-    if (dir.get() == nullptr) return;
-    dir_fd.release();
-
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) ReadDirectoryEntry(fd, name);
+    files_.ReadDirectory(path, [this](std::string_view content) { TakeCertificates(content); });
   }
 
  private:
-  void ReadDirectoryEntry(int dir_fd, const std::string& name) {
-    // Look before opening, so that FIFOs and devices are never opened.
-    struct stat status;
-    if (::fstatat(dir_fd, name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) return;
-    if (files_read_.contains({status.st_dev, status.st_ino})) return;
-    // O_NONBLOCK: should the entry have become a FIFO meanwhile, neither
-    // the open nor a read can hang.
-    FileDescriptor fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return;
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-    if (!files_read_.insert({status.st_dev, status.st_ino}).second) return;
-    if (std::optional<std::string> content = ReadAll(fd.get(), status.st_size)) TakeCertificates(*content);
-  }
-
   void TakeCertificates(std::string_view text) {
-    static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-    static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-    std::size_t position = 0;
-    while (true) {
-      const std::size_t begin = text.find(kBegin, position);
-      if (begin == std::string_view::npos) return;
-      const std::size_t body = begin + kBegin.size();
-      const std::size_t end = text.find(kEnd, body);
-      if (end == std::string_view::npos) return;
-      // A block left without its end line must not swallow the next one.
-      if (const std::size_t next = text.substr(0, end).find(kBegin, body); next != std::string_view::npos) {
-        position = next;
-        continue;
-      }
-      position = end + kEnd.size();
-      TakeCertificate(text.substr(body, end - body));
-    }
-  }
-
-  void TakeCertificate(std::string_view base64) {
-    std::optional<std::string> der = DecodeBase64(base64);
-    if (der && !der->empty()) index_.Add(std::move(*der));
+    PemCertificateReader reader(text);
+    while (std::optional<std::string> der = reader.Next()) index_.Add(std::move(*der));
   }
 
   RootIndex& index_;
   std::vector<std::string>& searched_;
-  std::set<std::pair<dev_t, ino_t>> files_read_;
+  CertificateFileReader files_;
 };
 
 bool ExistsAsFile(const std::string& path) {
@@ -482,7 +277,7 @@ std::string TrustedRoots::NoRootsDescription() const {
   std::string description = "NoTrustedRoots { searched: [";
   for (std::size_t i = 0; i < searched_.size(); ++i) {
     if (i > 0) description += ", ";
-    AppendQuoted(searched_[i], description);
+    AppendQuotedPath(searched_[i], description);
   }
   description += "] }";
   return description;

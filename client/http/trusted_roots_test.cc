@@ -4,20 +4,14 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/testing/map_environment.h"
+#include "client/testing/temporary_directory.h"
 #include "client/testing/test_certificates.h"
 
 namespace tepsil::http {
@@ -30,22 +24,6 @@ namespace fs = std::filesystem;
 std::string WithoutTimes(std::string der) {
   der[der.find("\x17\x0d")] = '\x04';
   return der;
-}
-
-// The PEM form of the base64 `body`, wrapped at `width` characters.
-std::string PemBlock(const std::string& body_base64, std::size_t width = 64) {
-  std::string block = "-----BEGIN CERTIFICATE-----\n";
-  for (std::size_t i = 0; i < body_base64.size(); i += width) block += body_base64.substr(i, width) + "\n";
-  return block + "-----END CERTIFICATE-----\n";
-}
-
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(length));
-  return out;
 }
 
 // Whether `certificate` verifies against a store given `roots`, now, with
@@ -73,22 +51,11 @@ using Names = std::vector<std::string>;
 class TrustedRootsTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tepsil-roots-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta"}) certificates_.push_back(MakeCertificate(name));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  // Writes `content` to `relative` below the temporary directory, making
-  // its parents, and returns the full path.
-  std::string Write(const std::string& relative, const std::string& content) {
-    const fs::path path = dir_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-  std::string Path(const std::string& relative) const { return (dir_ / relative).string(); }
+  std::string Write(const std::string& relative, const std::string& content) { return dir_.Write(relative, content); }
+  std::string Path(const std::string& relative) const { return dir_.Path(relative); }
 
   std::string PemOf(int i) { return Pem(certificates_[i].get()); }
 
@@ -109,7 +76,7 @@ class TrustedRootsTest : public testing::Test {
   // only temporary locations.
   SystemStore EmptyStore() const { return SystemStore{{Path("no-bundle")}, {Path("no-dir")}}; }
 
-  fs::path dir_;
+  TemporaryDirectory dir_;
   std::vector<std::unique_ptr<X509, X509Free>> certificates_;
 };
 
@@ -142,21 +109,6 @@ TEST_F(TrustedRootsTest, InvalidBlocksAreSkippedAndGoodOnesKept) {
   EXPECT_EQ(CommonNames(roots), (Names{"Alpha", "Bravo", "Charlie"}));
 }
 
-TEST_F(TrustedRootsTest, OnlyPemCertificateBlocksCount) {
-  const std::string der = Der(certificates_[0].get());
-  std::string trusted_form = PemOf(1);
-  trusted_form.replace(trusted_form.find("BEGIN CERTIFICATE"), 17, "BEGIN TRUSTED CERTIFICATE");
-  trusted_form.replace(trusted_form.find("END CERTIFICATE"), 15, "END TRUSTED CERTIFICATE");
-  const std::string der_file = Write("root.der", der);
-  const std::string other_pem = Write("other.pem", trusted_form);
-  const std::string wrapped = Write("wrapped.pem", PemBlock(Base64(Der(certificates_[2].get())), 76));
-
-  EXPECT_EQ(TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", der_file}}, EmptyStore()).size(), 0u);
-  EXPECT_EQ(TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", other_pem}}, EmptyStore()).size(), 0u);
-  EXPECT_EQ(CommonNames(TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", wrapped}}, EmptyStore())),
-            (Names{"Charlie"}));
-}
-
 TEST_F(TrustedRootsTest, NothingLoadableGivesAnEmptySet) {
   Write("empty-dir/.keep", "");
   const std::string system_bundle = Write("system/bundle.pem", PemOf(0));
@@ -184,18 +136,6 @@ TEST_F(TrustedRootsTest, NothingLoadableGivesAnEmptySet) {
   EXPECT_EQ(TrustedRoots::Load(MapEnvironment{}, store).size(), 1u);
 }
 
-TEST_F(TrustedRootsTest, CertificateFileMayBeAPipe) {
-  ASSERT_EQ(mkfifo(Path("roots.fifo").c_str(), 0600), 0);
-  const std::string pem = PemOf(0) + PemOf(1);
-  std::thread writer([&] { std::ofstream(Path("roots.fifo"), std::ios::binary) << pem; });
-  const TrustedRoots roots = TrustedRoots::Load(MapEnvironment{{"SSL_CERT_FILE", Path("roots.fifo")}}, EmptyStore());
-  // Should Load() not have opened the pipe, this releases the writer.
-  const int reader = open(Path("roots.fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (reader >= 0) close(reader);
-  EXPECT_EQ(CommonNames(roots), (Names{"Alpha", "Bravo"}));
-}
-
 TEST_F(TrustedRootsTest, CertificateDirectoryList) {
   Write("a/alpha.pem", PemOf(0));
   Write("b/bravo.pem", PemOf(1));
@@ -218,18 +158,6 @@ TEST_F(TrustedRootsTest, CertificateDirectoryList) {
       {"empty file with directories", {{"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", Path("a")}}, {"Alpha"}},
   };
   for (const Case& c : cases) EXPECT_EQ(CommonNames(TrustedRoots::Load(c.env, EmptyStore())), c.expected) << c.name;
-}
-
-TEST_F(TrustedRootsTest, DirectoryEntriesThatAreNotRegularFiles) {
-  Write("certs/alpha.pem", PemOf(0));
-  Write("certs/nested/bravo.pem", PemOf(1));  // subdirectories are not entered
-  ASSERT_EQ(mkfifo(Path("certs/fifo.pem").c_str(), 0600), 0);  // would block if opened
-  fs::create_symlink(Path("certs/missing.pem"), Path("certs/dangling.pem"));
-  fs::create_symlink(Path("elsewhere/charlie.pem"), Path("certs/charlie-link.pem"));
-  Write("elsewhere/charlie.pem", PemOf(2));
-  fs::create_symlink(Path("certs/nested"), Path("certs/dir-link.pem"));
-  const TrustedRoots roots = TrustedRoots::Load(MapEnvironment{{"SSL_CERT_DIR", Path("certs")}}, EmptyStore());
-  EXPECT_EQ(CommonNames(roots), (Names{"Alpha", "Charlie"}));
 }
 
 // Debian's layout: the bundle lives in the certificate directory, next to

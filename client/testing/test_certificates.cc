@@ -69,6 +69,21 @@ std::string Der(X509* certificate) {
   return der;
 }
 
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::string PemBlock(const std::string& body_base64, std::size_t width) {
+  std::string block = "-----BEGIN CERTIFICATE-----\n";
+  for (std::size_t i = 0; i < body_base64.size(); i += width) block += body_base64.substr(i, width) + "\n";
+  return block + "-----END CERTIFICATE-----\n";
+}
+
 namespace {
 
 // A temporary file holding one root; removed with the object.

@@ -5,6 +5,7 @@
 
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,13 @@ std::string Pem(X509* certificate);
 
 // `certificate` in DER form.
 std::string Der(X509* certificate);
+
+// `bytes` in standard base64, on one line.
+std::string Base64(const std::string& bytes);
+
+// A PEM certificate block around the base64 `body_base64`, wrapped at
+// `width` characters: for blocks no certificate would make.
+std::string PemBlock(const std::string& body_base64, std::size_t width = 64);
 
 // The path of a file holding one self-signed root, written on first use
 // and removed when the test program exits.  Tests that create a client

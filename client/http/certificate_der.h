@@ -1,13 +1,10 @@
 // What the trusted roots need to know of a certificate without decoding
-// it: where its subject name lies in the DER, a key under which names that
-// OpenSSL treats as the same name meet, and whether OpenSSL will surely
-// decode it.
+// it: where its subject name lies in the DER, and whether OpenSSL will
+// surely decode it.  (The key its subject is indexed under is in
+// name_match_key.h.)
 #ifndef TEPSIL_CLIENT_HTTP_CERTIFICATE_DER_H_
 #define TEPSIL_CLIENT_HTTP_CERTIFICATE_DER_H_
 
-#include <openssl/types.h>
-
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -23,17 +20,6 @@ namespace tepsil::http {
 // in another encoding (indefinite lengths, say) is not found here though
 // it may decode.
 std::optional<std::string_view> SubjectNameDer(std::string_view der);
-
-// A key for matching names: two names that X509_NAME_cmp() finds equal
-// have the same key, whatever string types, letter case and white space
-// they are written with; different names usually differ in key.
-//
-// From the DER of a name: nullopt when it is not in the plain form this
-// reads (definite lengths; values as primitive strings, or as elements
-// whose content OpenSSL keeps unchanged); the name may still be valid.
-std::optional<std::uint64_t> NameMatchKey(std::string_view name_der);
-// From a decoded name.
-std::uint64_t NameMatchKey(const X509_NAME* name);
 
 // True only when d2i_X509() surely decodes `der` as one whole certificate:
 // every element is in plain DER form and holds what the decoder checks

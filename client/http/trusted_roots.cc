@@ -16,6 +16,7 @@
 
 #include "client/http/certificate_der.h"
 #include "client/http/certificate_files.h"
+#include "client/http/name_match_key.h"
 #include "client/http/pem_certificates.h"
 #include "client/http/quoted_path.h"
 

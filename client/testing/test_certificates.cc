@@ -78,6 +78,38 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
+void X509NameFree::operator()(X509_NAME* name) const noexcept { X509_NAME_free(name); }
+
+OwnedName MakeName(const std::vector<NameAttribute>& attributes) {
+  OwnedName name(X509_NAME_new());
+  for (const NameAttribute& a : attributes)
+    X509_NAME_add_entry_by_txt(name.get(), a.field, a.type, reinterpret_cast<const unsigned char*>(a.value.data()),
+                               static_cast<int>(a.value.size()), -1, a.same_set ? -1 : 0);
+  return name;
+}
+
+OwnedName PlainName() {
+  return MakeName({{"C", V_ASN1_PRINTABLESTRING, "NL"},
+                   {"O", V_ASN1_UTF8STRING, "Stichting Voorbeeld"},
+                   {"CN", V_ASN1_UTF8STRING, "Voorbeeld Root CA \xC3\xA9\xE2\x82\xAC"}});
+}
+
+std::string NameDer(const X509_NAME* name) {
+  const unsigned char* bytes = nullptr;
+  std::size_t length = 0;
+  X509_NAME_get0_der(const_cast<X509_NAME*>(name), &bytes, &length);
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+std::string Bmp(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+  }
+  return out;
+}
+
 std::string PemBlock(const std::string& body_base64, std::size_t width) {
   std::string block = "-----BEGIN CERTIFICATE-----\n";
   for (std::size_t i = 0; i < body_base64.size(); i += width) block += body_base64.substr(i, width) + "\n";

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/http/trusted_roots.h"
 
@@ -35,6 +36,35 @@ std::string Base64(const std::string& bytes);
 // A PEM certificate block around the base64 `body_base64`, wrapped at
 // `width` characters: for blocks no certificate would make.
 std::string PemBlock(const std::string& body_base64, std::size_t width = 64);
+
+// Frees an X509_NAME, for std::unique_ptr.
+struct X509NameFree {
+  void operator()(X509_NAME* name) const noexcept;
+};
+using OwnedName = std::unique_ptr<X509_NAME, X509NameFree>;
+
+// One attribute of a name: its short name ("CN"), OpenSSL's string type
+// (V_ASN1_...), the value's bytes, and whether it joins the previous
+// attribute's set rather than starting one.
+struct NameAttribute {
+  const char* field;
+  int type;
+  std::string value;
+  bool same_set = false;
+};
+
+// The name of `attributes`, in order.
+OwnedName MakeName(const std::vector<NameAttribute>& attributes);
+
+// A name in the usual shape: country, organisation and a common name with
+// characters beyond ASCII.
+OwnedName PlainName();
+
+// The DER form of `name`.
+std::string NameDer(const X509_NAME* name);
+
+// `text` in UTF-16BE, as a BMPString holds it.
+std::string Bmp(const std::u16string& text);
 
 // The path of a file holding one self-signed root, written on first use
 // and removed when the test program exits.  Tests that create a client

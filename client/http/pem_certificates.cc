@@ -22,12 +22,10 @@ constexpr std::array<std::int8_t, 256> kBase64Values = [] {
   return values;
 }();
 
-// The bytes of standard base64 text, ignoring line breaks and blanks, or
-// nullopt when it is not whole, well-padded base64.  This runs over every
-// certificate of every file read: whole groups of four characters, the
-// bulk of each line, take the first branch.  Not offered in the header:
-// with Next() its only caller, it is built into it, which the loading of
-// the system's store notices.
+}  // namespace
+
+// This runs over every certificate of every file read: whole groups of
+// four characters, the bulk of each line, take the first branch.
 std::optional<std::string> DecodeBase64(std::string_view text) {
   std::string decoded(text.size() / 4 * 3, '\0');
   char* out = decoded.data();
@@ -75,28 +73,6 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
   if (group_length != 0) return std::nullopt;
   decoded.resize(static_cast<std::size_t>(out - decoded.data()));
   return decoded;
-}
-
-}  // namespace
-
-std::optional<std::string> PemCertificateReader::Next() {
-  static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-  static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-  while (true) {
-    const std::size_t begin = text_.find(kBegin, position_);
-    if (begin == std::string_view::npos) return std::nullopt;
-    const std::size_t body = begin + kBegin.size();
-    const std::size_t end = text_.find(kEnd, body);
-    if (end == std::string_view::npos) return std::nullopt;
-    // A block left without its end line must not swallow the next one.
-    if (const std::size_t next = text_.substr(0, end).find(kBegin, body); next != std::string_view::npos) {
-      position_ = next;
-      continue;
-    }
-    position_ = end + kEnd.size();
-    std::optional<std::string> bytes = DecodeBase64(text_.substr(body, end - body));
-    if (bytes && !bytes->empty()) return bytes;
-  }
 }
 
 }  // namespace tepsil::http

@@ -19,19 +19,12 @@ Blocks ReadAll(std::string_view text) {
   return blocks;
 }
 
-// The bytes of one block whose body is `base64`, or nullopt when the
-// block gives nothing.
-std::optional<std::string> BlockBytes(const std::string& base64) {
-  const Blocks blocks = ReadAll("-----BEGIN CERTIFICATE-----\n" + base64 + "\n-----END CERTIFICATE-----\n");
-  return blocks.empty() ? std::nullopt : std::optional<std::string>(blocks.front());
-}
-
-TEST(PemCertificateReaderTest, BodiesMustBeWholeWellPaddedBase64) {
+TEST(DecodeBase64Test, WholeWellPaddedTextOnly) {
   const struct {
     const char* text;
     std::optional<std::string> bytes;
   } cases[] = {
-      {"", std::nullopt},               // empty
+      {"", ""},
       {"aGVsbG8sIHdvcmxk", "hello, world"},
       {"aGVsbG8=", "hello"},
       {"aGVsbA==", "hell"},
@@ -46,7 +39,7 @@ TEST(PemCertificateReaderTest, BodiesMustBeWholeWellPaddedBase64) {
       {"aGVs!G8s", std::nullopt},       // a character outside the alphabet
       {"aGVs-_8s", std::nullopt},       // the URL alphabet is not taken
   };
-  for (const auto& c : cases) EXPECT_EQ(BlockBytes(c.text), c.bytes) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.text), c.bytes) << c.text;
 }
 
 TEST(PemCertificateReaderTest, CertificateBlocksOnlyInOrder) {

@@ -145,6 +145,11 @@ std::string MakeMultiByte(std::size_t size, uint64_t seed) {
 }
 
 // Appends `text` as the inside of a JSON string, with the usual escapes.
+// Its own rather than shared with the quoting of a searched path in the
+// trusted roots, which has the same shape but writes another form
+// (\u{1b}, DEL escaped) in the HTTP room the micro-benchmarks do not link;
+// the request writer's escaping differs too (\b and \f, not \u0008 and
+// \u000c), and would change the inputs measured.
 void AppendJsonEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (unsigned char byte : text) {

@@ -54,6 +54,44 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
   return scanner.ReadColon();
 }
 
+// Inside the open array or object `*innermost` (with `enclosing` around
+// it), just after a value when `after_value`, else just after its opening
+// bracket: reads the closing brackets that follow, up to where the next
+// element or member starts (past its ",", or the first of a just-opened
+// one), or sets `*done` when the outermost one closes.  Always inlined:
+// it is the middle of SkipValue's loop, which long skipped arrays and deep
+// nesting go round once a value.
+[[gnu::always_inline]] inline JsonReadResult<void> ReadUpToNextValue(JsonScanner& scanner, ScratchStack& enclosing,
+                                                                     char* innermost, bool after_value, bool* done) {
+  for (;;) {
+    scanner.SkipWhiteSpace();
+    const bool in_array = *innermost == '[';
+    if (scanner.AtEnd()) {
+      return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
+    }
+    const char byte = scanner.Peek();
+    if (byte == ',' && after_value) {
+      scanner.Consume();
+      return {};
+    }
+    if (byte == (in_array ? ']' : '}')) {
+      scanner.Consume();
+      if (enclosing.empty()) {
+        *done = true;
+        return {};
+      }
+      *innermost = enclosing.Pop();
+      after_value = true;
+      continue;
+    }
+    if (after_value) {
+      return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
+                                         : JsonReadErrorKind::kExpectedCommaOrBrace);
+    }
+    return {};  // the first element or member of a just-opened one
+  }
+}
+
 }  // namespace
 
 JsonReadResult<void> SkipValue(JsonScanner& scanner) {
@@ -77,33 +115,9 @@ JsonReadResult<void> SkipValue(JsonScanner& scanner) {
       if (innermost == 0) return {};
       after_value = true;
     }
-
-    // Inside an array or object: close brackets until another element or
-    // member follows.
-    for (;;) {
-      scanner.SkipWhiteSpace();
-      const bool in_array = innermost == '[';
-      if (scanner.AtEnd()) {
-        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
-      }
-      const char byte = scanner.Peek();
-      if (byte == ',' && after_value) {
-        scanner.Consume();
-        break;
-      }
-      if (byte == (in_array ? ']' : '}')) {
-        scanner.Consume();
-        if (enclosing.empty()) return {};
-        innermost = enclosing.Pop();
-        after_value = true;
-        continue;
-      }
-      if (after_value) {
-        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
-                                           : JsonReadErrorKind::kExpectedCommaOrBrace);
-      }
-      break;  // the first element or member of a just-opened one
-    }
+    bool done = false;
+    JsonReadResult<void> next = ReadUpToNextValue(scanner, enclosing, &innermost, after_value, &done);
+    if (!next.ok() || done) return next;
     if (innermost == '{') {
       JsonReadResult<void> head = SkipMemberHead(scanner);
       if (!head.ok()) return head;

@@ -1,5 +1,6 @@
 #include "client/json/value_skipper.h"
 
+#include <optional>
 #include <string_view>
 
 #include "client/json/string_scan.h"
@@ -58,37 +59,33 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
 // it), just after a value when `after_value`, else just after its opening
 // bracket: reads the closing brackets that follow, up to where the next
 // element or member starts (past its ",", or the first of a just-opened
-// one), or sets `*done` when the outermost one closes.  Always inlined:
-// it is the middle of SkipValue's loop, which long skipped arrays and deep
-// nesting go round once a value.
-[[gnu::always_inline]] inline JsonReadResult<void> ReadUpToNextValue(JsonScanner& scanner, ScratchStack& enclosing,
-                                                                     char* innermost, bool after_value, bool* done) {
+// one), or sets `*innermost` to 0 when the outermost one closes.  Yields
+// the kind of the fault at the next position, if any.  Always inlined, and
+// a kind rather than an error: it is the middle of SkipValue's loop, which
+// long skipped arrays and deep nesting go round once a value.
+[[gnu::always_inline]] inline std::optional<JsonReadErrorKind> ReadUpToNextValue(JsonScanner& scanner,
+                                                                                 ScratchStack& enclosing,
+                                                                                 char* innermost, bool after_value) {
   for (;;) {
     scanner.SkipWhiteSpace();
     const bool in_array = *innermost == '[';
-    if (scanner.AtEnd()) {
-      return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
-    }
+    if (scanner.AtEnd()) return in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject;
     const char byte = scanner.Peek();
     if (byte == ',' && after_value) {
       scanner.Consume();
-      return {};
+      return std::nullopt;
     }
     if (byte == (in_array ? ']' : '}')) {
       scanner.Consume();
-      if (enclosing.empty()) {
-        *done = true;
-        return {};
-      }
-      *innermost = enclosing.Pop();
+      *innermost = enclosing.empty() ? 0 : enclosing.Pop();
+      if (*innermost == 0) return std::nullopt;
       after_value = true;
       continue;
     }
     if (after_value) {
-      return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
-                                         : JsonReadErrorKind::kExpectedCommaOrBrace);
+      return in_array ? JsonReadErrorKind::kExpectedCommaOrBracket : JsonReadErrorKind::kExpectedCommaOrBrace;
     }
-    return {};  // the first element or member of a just-opened one
+    return std::nullopt;  // the first element or member of a just-opened one
   }
 }
 
@@ -115,9 +112,9 @@ JsonReadResult<void> SkipValue(JsonScanner& scanner) {
       if (innermost == 0) return {};
       after_value = true;
     }
-    bool done = false;
-    JsonReadResult<void> next = ReadUpToNextValue(scanner, enclosing, &innermost, after_value, &done);
-    if (!next.ok() || done) return next;
+    const std::optional<JsonReadErrorKind> fault = ReadUpToNextValue(scanner, enclosing, &innermost, after_value);
+    if (fault) return scanner.ErrorAtNext(*fault);
+    if (innermost == 0) return {};
     if (innermost == '{') {
       JsonReadResult<void> head = SkipMemberHead(scanner);
       if (!head.ok()) return head;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "client/json/escape_mask.h"
+#include "client/json/string_scan.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -220,12 +221,12 @@ constexpr int kShuffleFrom = 4;
 bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
 #endif
 
-}  // namespace
-
-std::string_view EscapeOf(unsigned char byte) {
-  return {kEscapes[byte].data(), static_cast<std::size_t>(kEscapes[byte][7])};
-}
-
+// Escapes bytes of `text` from `from` on straight into the spare room of
+// `out`, block by block, while that room holds whatever the next block
+// can become, and commits them; returns where it stopped (text.size() when
+// it reached the end).  It never grows `out`, and what it writes fits in
+// the room, so appending the same runs and escapes one by one would not
+// have grown the buffer either.
 std::size_t EscapeWhileRoom(std::string_view text, std::size_t from, ByteBuffer& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* next = bytes + from;
@@ -247,6 +248,47 @@ std::size_t EscapeWhileRoom(std::string_view text, std::size_t from, ByteBuffer&
   }
   out.Commit(static_cast<std::size_t>(written - start));
   return static_cast<std::size_t>(next - bytes);
+}
+
+// Appends escaped bytes of `text` from `from` on, each run of plain bytes
+// with one Append at the next escape and each escape with one more, until
+// an append has grown `out` or the text ends; returns where it stopped,
+// always just after an escape or at the end, so no run is left half done.
+//
+// This is the path the buffer grows on: doing the appends one by one
+// makes each growth exactly the one that the same append would make in
+// isolation, whatever the sizes.
+std::size_t AppendUntilGrown(std::string_view text, std::size_t from, ByteBuffer& out) {
+  const std::size_t capacity = out.capacity();
+  std::size_t run_start = from;
+  for (;;) {
+    // The bytes that end a plain stretch of a JSON string are exactly the
+    // ones that need an escape.
+    const std::size_t i = FindEndOfPlainStretch(text, run_start);
+    if (i == text.size()) break;
+    out.Append(text.substr(run_start, i - run_start));
+    out.Append(EscapeOf(static_cast<unsigned char>(text[i])));
+    run_start = i + 1;
+    if (out.capacity() != capacity) return run_start;
+  }
+  out.Append(text.substr(run_start));
+  return text.size();
+}
+
+}  // namespace
+
+std::string_view EscapeOf(unsigned char byte) {
+  return {kEscapes[byte].data(), static_cast<std::size_t>(kEscapes[byte][7])};
+}
+
+void AppendQuotedString(std::string_view text, ByteBuffer& out) {
+  out.Append('"');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    done = EscapeWhileRoom(text, done, out);
+    if (done < text.size()) done = AppendUntilGrown(text, done, out);
+  }
+  out.Append('"');
 }
 
 }  // namespace tepsil

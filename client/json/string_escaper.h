@@ -1,10 +1,9 @@
-// The escaping of a string's bytes for the request's JSON text: the escape
-// of each byte that needs one, and the fast path that escapes sixty-four
-// bytes at a time straight into a buffer's spare room.
+// A string of the request's JSON text: its bytes escaped between quotation
+// marks, sixty-four bytes at a time straight into the buffer's spare room
+// where there is room, one append at a time where the buffer must grow.
 #ifndef TEPSIL_CLIENT_JSON_STRING_ESCAPER_H_
 #define TEPSIL_CLIENT_JSON_STRING_ESCAPER_H_
 
-#include <cstddef>
 #include <string_view>
 
 #include "client/runtime/byte_buffer.h"
@@ -16,13 +15,12 @@ namespace tepsil {
 // \n \f \r), else \u00XX with lower-case hex digits.
 std::string_view EscapeOf(unsigned char byte);
 
-// Escapes bytes of `text` from `from` on straight into the spare room of
-// `out`, block by block, while that room holds whatever the next block
-// can become, and commits them; returns where it stopped (text.size() when
-// it reached the end).  It never grows `out`, and what it writes fits in
-// the room, so appending the same runs and escapes one by one would not
-// have grown the buffer either.
-std::size_t EscapeWhileRoom(std::string_view text, std::size_t from, ByteBuffer& out);
+// Appends `text` between quotation marks, escaped: each byte that needs an
+// escape as EscapeOf gives it, every other byte ('/', DEL and 0x80 to 0xFF
+// included) unchanged.  `out` grows exactly as it would if every run of
+// plain bytes and every escape were appended in turn, so a buffer's growth
+// does not depend on how the escaping is done.
+void AppendQuotedString(std::string_view text, ByteBuffer& out);
 
 }  // namespace tepsil
 

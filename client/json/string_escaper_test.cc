@@ -26,11 +26,11 @@ TEST(EscapeOfTest, ShortFormWhereThereIsOneElseLowerCaseHex) {
   }
 }
 
-// The escaped form of text[from, to), byte by byte.
-std::string EscapedOneByOne(std::string_view text, std::size_t from, std::size_t to) {
+// The escaped form of `text`, byte by byte.
+std::string EscapedOneByOne(std::string_view text) {
   std::string escaped;
-  for (std::size_t i = from; i < to; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (EndsPlainStretch(byte)) {
       escaped += EscapeOf(byte);
     } else {
@@ -40,33 +40,35 @@ std::string EscapedOneByOne(std::string_view text, std::size_t from, std::size_t
   return escaped;
 }
 
-// Texts of every length around the blocks, escape-heavy and plain, from
-// several starting places, into buffers of ample and of short room: the
-// escaper writes exactly the escaped bytes up to where it stops, stops
-// only where the room is short, and never grows the buffer.
-TEST(EscapeWhileRoomTest, WritesTheEscapedBytesUpToWhereItStops) {
+// Texts of every length around the sixty-four-byte blocks, escape-heavy
+// and plain, into buffers whose room runs short at many places: the bytes
+// are those of escaping one byte at a time, after what the buffer held.
+TEST(AppendQuotedStringTest, EscapesAsOneByteAtATimeWhereverTheRoomRunsShort) {
   const std::string_view alphabets[] = {"if (x == \"\") return \"\\n\";\n\t\x01", "plain words and blanks. "};
   for (std::string_view alphabet : alphabets) {
-    for (std::size_t length = 0; length <= 300; length += 7) {
+    for (std::size_t length = 0; length <= 700; length += 7) {
       std::string text;
       for (std::size_t i = 0; i < length; ++i) text += alphabet[(i * 7) % alphabet.size()];
-      for (std::size_t from : {std::size_t{0}, std::size_t{1}, length / 2}) {
-        if (from > length) continue;
-        for (std::size_t capacity : {std::size_t{64}, std::size_t{500}, std::size_t{8192}}) {
+      for (std::size_t capacity : {std::size_t{1}, std::size_t{64}, std::size_t{500}, std::size_t{8192}}) {
+        for (std::size_t held : {std::size_t{0}, std::size_t{1}, capacity / 2}) {
           ByteBuffer out(capacity);
-          const std::size_t stop = EscapeWhileRoom(text, from, out);
-          ASSERT_GE(stop, from);
-          ASSERT_LE(stop, text.size());
-          EXPECT_EQ(out.capacity(), capacity);
-          EXPECT_EQ(out.view(), EscapedOneByOne(text, from, stop)) << "length " << length << " from " << from;
-          // Six bytes of room for each byte of text always suffice.
-          if (capacity >= 6 * (length - from) + 200) {
-            EXPECT_EQ(stop, text.size()) << "length " << length;
-          }
+          out.Append(std::string(held, '#'));
+          AppendQuotedString(text, out);
+          EXPECT_EQ(out.view(), std::string(held, '#') + "\"" + EscapedOneByOne(text) + "\"")
+              << "length " << length << " capacity " << capacity << " held " << held;
         }
       }
     }
   }
+}
+
+TEST(AppendQuotedStringTest, QuotesAndEscapesAfterWhatTheBufferHolds) {
+  ByteBuffer out(4);
+  out.Append("x:");
+  AppendQuotedString("a\"b\\c\n\x01/\x7f\xc3\xa9", out);
+  EXPECT_EQ(out.view(), "x:\"a\\\"b\\\\c\\n\\u0001/\x7f\xc3\xa9\"");
+  AppendQuotedString("", out);
+  EXPECT_TRUE(out.view().ends_with("\"\""));
 }
 
 }  // namespace

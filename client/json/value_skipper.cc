@@ -59,13 +59,15 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
 // it), just after a value when `after_value`, else just after its opening
 // bracket: reads the closing brackets that follow, up to where the next
 // element or member starts (past its ",", or the first of a just-opened
-// one), or sets `*innermost` to 0 when the outermost one closes.  Yields
-// the kind of the fault at the next position, if any.  Always inlined, and
-// a kind rather than an error: it is the middle of SkipValue's loop, which
-// long skipped arrays and deep nesting go round once a value.
+// one), or sets `*done` when the outermost one closes.  Yields the kind
+// of the fault at the next position, if any.  Always inlined, and a kind
+// and a flag rather than an error: it is the middle of SkipValue's loop,
+// which long skipped arrays and deep nesting go round once a value, and
+// so the compiler folds the caller's tests into the paths that set them.
 [[gnu::always_inline]] inline std::optional<JsonReadErrorKind> ReadUpToNextValue(JsonScanner& scanner,
                                                                                  ScratchStack& enclosing,
-                                                                                 char* innermost, bool after_value) {
+                                                                                 char* innermost, bool after_value,
+                                                                                 bool* done) {
   for (;;) {
     scanner.SkipWhiteSpace();
     const bool in_array = *innermost == '[';
@@ -77,8 +79,11 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
     }
     if (byte == (in_array ? ']' : '}')) {
       scanner.Consume();
-      *innermost = enclosing.empty() ? 0 : enclosing.Pop();
-      if (*innermost == 0) return std::nullopt;
+      if (enclosing.empty()) {
+        *done = true;
+        return std::nullopt;
+      }
+      *innermost = enclosing.Pop();
       after_value = true;
       continue;
     }
@@ -112,9 +117,11 @@ JsonReadResult<void> SkipValue(JsonScanner& scanner) {
       if (innermost == 0) return {};
       after_value = true;
     }
-    const std::optional<JsonReadErrorKind> fault = ReadUpToNextValue(scanner, enclosing, &innermost, after_value);
+    bool done = false;
+    const std::optional<JsonReadErrorKind> fault =
+        ReadUpToNextValue(scanner, enclosing, &innermost, after_value, &done);
     if (fault) return scanner.ErrorAtNext(*fault);
-    if (innermost == 0) return {};
+    if (done) return {};
     if (innermost == '{') {
       JsonReadResult<void> head = SkipMemberHead(scanner);
       if (!head.ok()) return head;

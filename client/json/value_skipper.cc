@@ -1,6 +1,5 @@
 #include "client/json/value_skipper.h"
 
-#include <optional>
 #include <string_view>
 
 #include "client/json/string_scan.h"
@@ -55,47 +54,10 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
   return scanner.ReadColon();
 }
 
-// Inside the open array or object `*innermost` (with `enclosing` around
-// it), just after a value when `after_value`, else just after its opening
-// bracket: reads the closing brackets that follow, up to where the next
-// element or member starts (past its ",", or the first of a just-opened
-// one), or sets `*done` when the outermost one closes.  Yields the kind
-// of the fault at the next position, if any.  Always inlined, and a kind
-// and a flag rather than an error: it is the middle of SkipValue's loop,
-// which long skipped arrays and deep nesting go round once a value, and
-// so the compiler folds the caller's tests into the paths that set them.
-[[gnu::always_inline]] inline std::optional<JsonReadErrorKind> ReadUpToNextValue(JsonScanner& scanner,
-                                                                                 ScratchStack& enclosing,
-                                                                                 char* innermost, bool after_value,
-                                                                                 bool* done) {
-  for (;;) {
-    scanner.SkipWhiteSpace();
-    const bool in_array = *innermost == '[';
-    if (scanner.AtEnd()) return in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject;
-    const char byte = scanner.Peek();
-    if (byte == ',' && after_value) {
-      scanner.Consume();
-      return std::nullopt;
-    }
-    if (byte == (in_array ? ']' : '}')) {
-      scanner.Consume();
-      if (enclosing.empty()) {
-        *done = true;
-        return std::nullopt;
-      }
-      *innermost = enclosing.Pop();
-      after_value = true;
-      continue;
-    }
-    if (after_value) {
-      return in_array ? JsonReadErrorKind::kExpectedCommaOrBracket : JsonReadErrorKind::kExpectedCommaOrBrace;
-    }
-    return std::nullopt;  // the first element or member of a just-opened one
-  }
-}
-
 }  // namespace
 
+// One loop in one function for speed: with its bracket-closing step split
+// out, even always inlined, short bodies were skipped up to a fifth slower.
 JsonReadResult<void> SkipValue(JsonScanner& scanner) {
   ScratchStack& enclosing = scanner.scratch();  // the open brackets around `innermost`
   enclosing.Clear();
@@ -117,11 +79,33 @@ JsonReadResult<void> SkipValue(JsonScanner& scanner) {
       if (innermost == 0) return {};
       after_value = true;
     }
-    bool done = false;
-    const std::optional<JsonReadErrorKind> fault =
-        ReadUpToNextValue(scanner, enclosing, &innermost, after_value, &done);
-    if (fault) return scanner.ErrorAtNext(*fault);
-    if (done) return {};
+
+    // Inside an array or object: close brackets until another element or
+    // member follows.
+    for (;;) {
+      scanner.SkipWhiteSpace();
+      const bool in_array = innermost == '[';
+      if (scanner.AtEnd()) {
+        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kEofInList : JsonReadErrorKind::kEofInObject);
+      }
+      const char byte = scanner.Peek();
+      if (byte == ',' && after_value) {
+        scanner.Consume();
+        break;
+      }
+      if (byte == (in_array ? ']' : '}')) {
+        scanner.Consume();
+        if (enclosing.empty()) return {};
+        innermost = enclosing.Pop();
+        after_value = true;
+        continue;
+      }
+      if (after_value) {
+        return scanner.ErrorAtNext(in_array ? JsonReadErrorKind::kExpectedCommaOrBracket
+                                           : JsonReadErrorKind::kExpectedCommaOrBrace);
+      }
+      break;  // the first element or member of a just-opened one
+    }
     if (innermost == '{') {
       JsonReadResult<void> head = SkipMemberHead(scanner);
       if (!head.ok()) return head;

@@ -120,6 +120,12 @@ class JsonScanner {
   JsonReadResult<void> ReadUnicodeEscape();
   // One code unit of four hexadecimal digits.
   JsonReadResult<unsigned> ReadCodeUnit();
+  // The index of the first byte at or after `from` of data[0, size) that
+  // is not a digit.
+  static std::size_t EndOfDigits(const char* data, std::size_t size, std::size_t from) {
+    while (from < size && IsJsonDigit(data[from])) ++from;
+    return from;
+  }
 
   std::string_view body_;
   std::size_t position_ = 0;
@@ -131,10 +137,6 @@ class JsonScanner {
   // a register, and stored back on every way out.
   const char* const data = body_.data();
   const std::size_t size = body_.size();
-  const auto end_of_digits = [data, size](std::size_t from) {
-    while (from < size && IsJsonDigit(data[from])) ++from;
-    return from;
-  };
   std::size_t at = position_;
   if (at == size) return ErrorAtCurrent(at_end);
   const std::size_t start = at;
@@ -145,7 +147,7 @@ class JsonScanner {
       return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
     }
   } else if (IsJsonDigit(first)) {
-    at = end_of_digits(at);
+    at = EndOfDigits(data, size, at);
   } else {
     position_ = at;
     return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
@@ -157,7 +159,7 @@ class JsonScanner {
     if (at == size) return ErrorAtNext(at_end);
     if (!IsJsonDigit(data[at])) return ErrorAtNext(JsonReadErrorKind::kInvalidNumber);
     const std::size_t from = at;
-    at = end_of_digits(at);
+    at = EndOfDigits(data, size, at);
     number.fraction = std::string_view(data + from, at - from);
   }
 
@@ -171,7 +173,7 @@ class JsonScanner {
       return ErrorAtCurrent(JsonReadErrorKind::kInvalidNumber);
     }
     const std::size_t from = at;
-    at = end_of_digits(at);
+    at = EndOfDigits(data, size, at);
     number.exponent = std::string_view(data + from, at - from);
   }
   position_ = at;

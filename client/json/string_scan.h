@@ -9,9 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "client/json/escape_mask.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 // Wider scans are chosen while running, where the processor has AVX2.
@@ -19,9 +18,6 @@
 #endif
 
 namespace tepsil {
-
-// True for the bytes that end a plain stretch: '"', '\' and 0x00 to 0x1F.
-constexpr bool EndsPlainStretch(unsigned char byte) { return byte == '"' || byte == '\\' || byte < 0x20; }
 
 // The index of the first byte at or after `from` that ends a plain stretch,
 // or text.size() when there is none.  Every other byte (DEL and 0x80 to 0xFF
@@ -32,15 +28,9 @@ inline std::size_t FindEndOfPlainStretch(std::string_view text, std::size_t from
   const std::size_t length = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i highest_control = _mm_set1_epi8(0x1F);
   while (length - i >= 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // A byte is a control byte when the unsigned minimum with 0x1F is itself.
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), control);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(PlainStretchEnds(chunk)));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
     i += 16;
   }
@@ -49,14 +39,7 @@ inline std::size_t FindEndOfPlainStretch(std::string_view text, std::size_t from
   while (std::endian::native == std::endian::little && length - i >= 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    // Each term has a byte's high bit set where that byte is a stop (exact
-    // for the lowest stop byte; borrows only disturb bytes above it).
-    uint64_t control = (word - kOnes * 0x20) & ~word;
-    uint64_t quote = word ^ (kOnes * '"');
-    uint64_t backslash = word ^ (kOnes * '\\');
-    uint64_t stop = (control | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
+    const uint64_t stop = PlainStretchEndsInWord(word);
     if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctzll(stop)) / 8;
     i += 8;
   }
@@ -156,28 +139,11 @@ inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
   }
 }
 
-#if defined(__SSE2__)
-// The mask of a step's bytes that end a plain stretch.  Finding the short
-// escapes without a branch each takes more work than SSE2 saves (there is
-// no byte shuffle to test letters with), so this search goes stop by stop.
-[[gnu::always_inline]] inline uint64_t ScanStopsSse2(const unsigned char* step) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i highest_control = _mm_set1_epi8(0x1F);
-  uint64_t stops = 0;
-#pragma GCC unroll 4
-  for (unsigned shift = 0; shift < 64; shift += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + shift));
-    // A byte is a control byte when the unsigned minimum with 0x1F is itself.
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), control);
-    stops |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop))) << shift;
-  }
-  return stops;
-}
-#endif
-
 #if defined(TEPSIL_STRING_SCAN_AVX2)
+// The masks of a step.  `backslashes | others` is the step's EscapeMask
+// (escape_mask.h), computed here thirty-two bytes at a time and with the
+// backslashes kept apart, which the branch-free pass over short escapes
+// needs; so this one test is not taken from there.
 [[gnu::target("avx2"), gnu::always_inline]] inline StepMasks ScanStepAvx2(const unsigned char* step) {
   const __m256i quote = _mm256_set1_epi8('"');
   const __m256i backslash = _mm256_set1_epi8('\\');
@@ -220,13 +186,16 @@ inline std::size_t FinishByBytes(std::string_view text, std::size_t i) {
 // that begins a 'u' escape or an invalid one, or is the last byte.  For
 // a caller that checks a string without decoding it: the common escapes
 // are passed inside the sixty-four-byte step instead of ending it.  This
-// one scans sixteen bytes at a time where SSE2 is there.
+// one scans sixteen bytes at a time where SSE2 is there.  Finding the
+// short escapes without a branch each takes more work than SSE2 saves
+// (there is no byte shuffle to test letters with), so this search goes
+// stop by stop.
 inline std::size_t FindEndOfShortEscapedStretchSse2(std::string_view text, std::size_t from) {
   std::size_t i = from;
 #if defined(__SSE2__)
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   while (text.size() - i >= 64) {
-    if (string_scan_detail::FinishStepByStops(text, i, string_scan_detail::ScanStopsSse2(bytes + i), &i)) return i;
+    if (string_scan_detail::FinishStepByStops(text, i, EscapeMask(bytes + i), &i)) return i;
   }
 #endif
   return string_scan_detail::FinishByBytes(text, i);

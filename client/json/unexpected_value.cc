@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "client/json/debug_form.h"
@@ -55,6 +56,58 @@ std::string FloatingPointDescription(double value) {
   return description;
 }
 
+// The digits before and after the point as significand x 10^exponent.
+struct Decimal {
+  std::uint64_t significand = 0;
+  std::int32_t exponent = 0;
+  // Integer digits past 64 bits: the significand stays, the exponent
+  // counts them.
+  bool long_integer = false;
+};
+
+Decimal DecimalOfDigits(const NumberText& number) {
+  Decimal decimal;
+  for (char byte : number.integer) {
+    const unsigned digit = static_cast<unsigned>(byte - '0');
+    if (decimal.long_integer || !TakesDigit(decimal.significand, digit)) {
+      decimal.long_integer = true;
+      decimal.exponent = AddToExponent(decimal.exponent, 1);
+    } else {
+      decimal.significand = decimal.significand * 10 + digit;
+    }
+  }
+  // Fraction digits beyond what 64 bits hold are too small to matter and
+  // dropped.
+  for (char byte : number.fraction) {
+    const unsigned digit = static_cast<unsigned>(byte - '0');
+    if (!TakesDigit(decimal.significand, digit)) break;
+    decimal.significand = decimal.significand * 10 + digit;
+    decimal.exponent = AddToExponent(decimal.exponent, -1);
+  }
+  return decimal;
+}
+
+// Reads the exponent's digits, as written, into `*written`; returns the
+// index of the digit that takes it past 32 bits, or npos when none does.
+std::size_t ReadWrittenExponent(std::string_view digits, std::int32_t* written) {
+  *written = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const std::int32_t digit = digits[i] - '0';
+    if (*written > (kExponentMax - digit) / 10) return i;
+    *written = *written * 10 + digit;
+  }
+  return std::string_view::npos;
+}
+
+// Describes a number without fraction or exponent whose digits all fit in
+// 64 bits: an integer where a signed or unsigned 64-bit one holds it.
+std::string WholeNumberDescription(bool negative, std::uint64_t significand) {
+  if (!negative) return IntegerDescription(false, significand);
+  if (significand == 0) return FloatingPointDescription(-0.0);
+  if (significand <= kNegativeIntegerMax) return IntegerDescription(true, significand);
+  return FloatingPointDescription(-static_cast<double>(significand));
+}
+
 // Reads a JSON number exactly as written and describes its value: an
 // unsigned or signed 64-bit integer, or a double.  Entered on the first
 // digit, or just past a consumed "-" when `negative`.  The number ends at
@@ -64,53 +117,25 @@ JsonReadResult<std::string> ReadNumberDescription(JsonScanner& scanner, bool neg
   JsonReadResult<void> read = scanner.ReadNumber(JsonReadErrorKind::kEofInValue, number);
   if (!read.ok()) return std::move(read).error();
 
-  std::uint64_t significand = 0;
-  std::int32_t exponent = 0;
-  // Digits past 64 bits: the significand stays, the exponent counts them.
-  bool long_integer = false;
-  for (char byte : number.integer) {
-    const unsigned digit = static_cast<unsigned>(byte - '0');
-    if (long_integer || !TakesDigit(significand, digit)) {
-      long_integer = true;
-      exponent = AddToExponent(exponent, 1);
-    } else {
-      significand = significand * 10 + digit;
+  Decimal decimal = DecimalOfDigits(number);
+  std::int32_t written;
+  const std::size_t overflow_at = ReadWrittenExponent(number.exponent, &written);
+  if (overflow_at != std::string_view::npos) {
+    // Past 32 bits: far too large, or so small that the value is zero.
+    if (decimal.significand != 0 && !number.exponent_negative) {
+      // Reported just past the digit that overflows.
+      const std::size_t index =
+          static_cast<std::size_t>(number.exponent.data() - scanner.body().data()) + overflow_at + 1;
+      return JsonReadError(JsonReadErrorKind::kNumberOutOfRange, PositionInBody(scanner.body(), index));
     }
+    return FloatingPointDescription(negative ? -0.0 : 0.0);
   }
+  decimal.exponent = AddToExponent(decimal.exponent, number.exponent_negative ? -std::int64_t{written} : written);
 
-  // Fraction digits beyond what 64 bits hold are too small to matter and
-  // dropped.
-  for (char byte : number.fraction) {
-    const unsigned digit = static_cast<unsigned>(byte - '0');
-    if (!TakesDigit(significand, digit)) break;
-    significand = significand * 10 + digit;
-    exponent = AddToExponent(exponent, -1);
+  if (!decimal.long_integer && number.fraction.empty() && number.exponent.empty()) {
+    return WholeNumberDescription(negative, decimal.significand);
   }
-
-  std::int32_t written = 0;
-  for (std::size_t i = 0; i < number.exponent.size(); ++i) {
-    const std::int32_t digit = number.exponent[i] - '0';
-    if (written > (kExponentMax - digit) / 10) {
-      // Past 32 bits: far too large, or so small that the value is zero.
-      if (significand != 0 && !number.exponent_negative) {
-        // Reported just past the digit that overflows.
-        const std::size_t index = static_cast<std::size_t>(number.exponent.data() - scanner.body().data()) + i + 1;
-        return JsonReadError(JsonReadErrorKind::kNumberOutOfRange, PositionInBody(scanner.body(), index));
-      }
-      return FloatingPointDescription(negative ? -0.0 : 0.0);
-    }
-    written = written * 10 + digit;
-  }
-  exponent = AddToExponent(exponent, number.exponent_negative ? -std::int64_t{written} : written);
-
-  if (!long_integer && number.fraction.empty() && number.exponent.empty()) {
-    if (!negative) return IntegerDescription(false, significand);
-    if (significand == 0) return FloatingPointDescription(-0.0);
-    if (significand <= kNegativeIntegerMax) return IntegerDescription(true, significand);
-    return FloatingPointDescription(-static_cast<double>(significand));
-  }
-
-  std::optional<double> value = DecimalToDouble(significand, exponent, negative);
+  std::optional<double> value = DecimalToDouble(decimal.significand, decimal.exponent, negative);
   if (!value) return scanner.ErrorAtCurrent(JsonReadErrorKind::kNumberOutOfRange);
   return FloatingPointDescription(*value);
 }

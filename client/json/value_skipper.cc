@@ -56,6 +56,8 @@ JsonReadResult<void> SkipMemberHead(JsonScanner& scanner) {
 
 }  // namespace
 
+// One loop in one function for speed: with its bracket-closing step split
+// out, even always inlined, short bodies were skipped up to a fifth slower.
 JsonReadResult<void> SkipValue(JsonScanner& scanner) {
   ScratchStack& enclosing = scanner.scratch();  // the open brackets around `innermost`
   enclosing.Clear();

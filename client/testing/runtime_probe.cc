@@ -91,6 +91,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 // dynamic symbol table alone.
 namespace probe {
 
+// One branch a mode, so that each mode's few lines stand beside its name
+// (the tests that run the probe name the modes).
 tepsil::Result<void> MainRoutine() {
   if (mode == "ok") {
     tepsil::PrintToStdout("probe ok\n");

@@ -81,52 +81,6 @@ inline constexpr uint8_t kSecondHigh[16] = {
     kTooShort, kTooShort, kTooShort, kTooShort,                                            // C_ .. F_
 };
 
-// The vectors the check works with, made once before its loop.
-template <class Isa>
-struct Lookups {
-  using Vector = typename Isa::Vector;
-  Vector first_high = Isa::Table(kFirstHigh);
-  Vector first_low = Isa::Table(kFirstLow);
-  Vector second_high = Isa::Table(kSecondHigh);
-  Vector low_half = Isa::Splat(0x0F);
-  // A byte at least 0xE0 (0xF0) minus this, saturated, has its top bit set.
-  Vector third_byte_lead = Isa::Splat(0xE0 - 0x80);
-  Vector fourth_byte_lead = Isa::Splat(0xF0 - 0x80);
-  Vector top_bit = Isa::Splat(0x80);
-  // What a vector's bytes may be at most without leaving a sequence open:
-  // below C0, E0 and F0 from the last byte back, anything before those.
-  Vector open_limit = OpenLimit();
-
-  static Vector OpenLimit() {
-    unsigned char open_limits[Isa::kWidth];
-    for (std::size_t i = 0; i < Isa::kWidth; ++i) open_limits[i] = 0xFF;
-    open_limits[Isa::kWidth - 3] = 0xF0 - 1;
-    open_limits[Isa::kWidth - 2] = 0xE0 - 1;
-    open_limits[Isa::kWidth - 1] = 0xC0 - 1;
-    return Isa::Load(open_limits);
-  }
-};
-
-// The faults of the vector `input`, whose bytes follow those of `previous`
-// (non-zero where there is one): pairs of bytes not allowed, and
-// continuation bytes missing or extra.
-template <class Isa>
-[[gnu::always_inline]] inline typename Isa::Vector SequenceFaults(const Lookups<Isa>& lookups,
-                                                                  typename Isa::Vector input,
-                                                                  typename Isa::Vector previous) {
-  using Vector = typename Isa::Vector;
-  const Vector before1 = Isa::template Earlier<1>(input, previous);
-  const Vector pair_faults =
-      Isa::And(Isa::And(Isa::Lookup(lookups.first_high, Isa::HighHalves(before1)),
-                        Isa::Lookup(lookups.first_low, Isa::And(before1, lookups.low_half))),
-               Isa::Lookup(lookups.second_high, Isa::HighHalves(input)));
-  const Vector needs_continuation = Isa::And(
-      Isa::Or(Isa::SaturatingSub(Isa::template Earlier<2>(input, previous), lookups.third_byte_lead),
-              Isa::SaturatingSub(Isa::template Earlier<3>(input, previous), lookups.fourth_byte_lead)),
-      lookups.top_bit);
-  return Isa::Xor(pair_faults, needs_continuation);
-}
-
 // Checks `length` bytes at `bytes` with the vector operations of `Isa`:
 //   Vector                      the vector type; Isa::kWidth bytes
 //   Load(p)                     kWidth bytes from p, unaligned
@@ -138,11 +92,30 @@ template <class Isa>
 //                               taken from the end of previous
 //   And, Or, Xor, SaturatingSub the bytewise operations
 //   IsAscii(v), IsZero(v)
+// One function, loop and all: split into named steps, the same
+// instructions came out with other registers and ran 2-5% slower on
+// long text on the AVX2 path.
 template <class Isa>
 bool IsValidUtf8ByLookup(const unsigned char* bytes, std::size_t length) {
   using Vector = typename Isa::Vector;
   constexpr std::size_t kWidth = Isa::kWidth;
-  const Lookups<Isa> lookups;
+  const Vector first_high = Isa::Table(kFirstHigh);
+  const Vector first_low = Isa::Table(kFirstLow);
+  const Vector second_high = Isa::Table(kSecondHigh);
+  const Vector low_half = Isa::Splat(0x0F);
+  // A byte at least 0xE0 (0xF0) minus this, saturated, has its top bit set.
+  const Vector third_byte_lead = Isa::Splat(0xE0 - 0x80);
+  const Vector fourth_byte_lead = Isa::Splat(0xF0 - 0x80);
+  const Vector top_bit = Isa::Splat(0x80);
+  // What a vector's last three bytes may be at most without leaving a
+  // sequence open: below C0, E0 and F0 from the last byte back.
+  unsigned char open_limits[kWidth];
+  for (std::size_t i = 0; i < kWidth; ++i) open_limits[i] = 0xFF;
+  open_limits[kWidth - 3] = 0xF0 - 1;
+  open_limits[kWidth - 2] = 0xE0 - 1;
+  open_limits[kWidth - 1] = 0xC0 - 1;
+  const Vector open_limit = Isa::Load(open_limits);
+
   Vector faults = Isa::Splat(0);
   Vector previous = Isa::Splat(0);
   Vector open_at_end = Isa::Splat(0);  // non-zero when `previous` ends inside a sequence
@@ -153,8 +126,17 @@ bool IsValidUtf8ByLookup(const unsigned char* bytes, std::size_t length) {
       faults = Isa::Or(faults, open_at_end);
       open_at_end = Isa::Splat(0);
     } else {
-      faults = Isa::Or(faults, SequenceFaults(lookups, input, previous));
-      open_at_end = Isa::SaturatingSub(input, lookups.open_limit);
+      const Vector before1 = Isa::template Earlier<1>(input, previous);
+      const Vector pair_faults =
+          Isa::And(Isa::And(Isa::Lookup(first_high, Isa::HighHalves(before1)),
+                            Isa::Lookup(first_low, Isa::And(before1, low_half))),
+                   Isa::Lookup(second_high, Isa::HighHalves(input)));
+      const Vector needs_continuation =
+          Isa::And(Isa::Or(Isa::SaturatingSub(Isa::template Earlier<2>(input, previous), third_byte_lead),
+                           Isa::SaturatingSub(Isa::template Earlier<3>(input, previous), fourth_byte_lead)),
+                   top_bit);
+      faults = Isa::Or(faults, Isa::Xor(pair_faults, needs_continuation));
+      open_at_end = Isa::SaturatingSub(input, open_limit);
     }
     previous = input;
   };

@@ -6,6 +6,7 @@
 #ifndef TEPSIL_CLIENT_JSON_ESCAPE_MASK_H_
 #define TEPSIL_CLIENT_JSON_ESCAPE_MASK_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -47,19 +48,22 @@ constexpr uint64_t PlainStretchEndsInWord(uint64_t word) {
 }
 #endif
 
-// A bit per byte of the sixty-four bytes at `block`, set where the byte
-// ends a plain stretch: bit k for block[k].  Sixteen bytes at a time where
-// SSE2 is there (always on x86-64).
+// The bytes an EscapeMask covers: one bit each of a uint64_t.
+inline constexpr std::size_t kEscapeMaskBytes = 64;
+
+// A bit per byte of the kEscapeMaskBytes bytes at `block`, set where the
+// byte ends a plain stretch: bit k for block[k].  Sixteen bytes at a time
+// where SSE2 is there (always on x86-64).
 [[gnu::always_inline]] inline uint64_t EscapeMask(const unsigned char* block) {
   uint64_t mask = 0;
 #if defined(__SSE2__)
 #pragma GCC unroll 4
-  for (unsigned shift = 0; shift < 64; shift += 16) {
+  for (unsigned shift = 0; shift < kEscapeMaskBytes; shift += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + shift));
     mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(PlainStretchEnds(chunk)))) << shift;
   }
 #else
-  for (unsigned i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(EndsPlainStretch(block[i])) << i;
+  for (unsigned i = 0; i < kEscapeMaskBytes; ++i) mask |= static_cast<uint64_t>(EndsPlainStretch(block[i])) << i;
 #endif
   return mask;
 }

@@ -72,10 +72,8 @@ inline char* WriteEscape(unsigned char byte, char* out) {
   return out + static_cast<unsigned char>(kEscapes[byte][7]);
 }
 
-// The escaping goes by blocks of this many bytes, the bytes an EscapeMask
-// covers.
-constexpr std::size_t kBlock = 64;
-static_assert(kBlock == 64, "an EscapeMask covers sixty-four bytes");
+// The escaping goes by blocks of the bytes one EscapeMask covers.
+constexpr std::size_t kBlock = kEscapeMaskBytes;
 // Bytes a block's escaping may write beyond its escaped text: it copies
 // plain bytes 32 or 64 at a time and writes escapes eight bytes at a time.
 constexpr std::size_t kOverrun = kBlock;
